@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Hollyvane with its tests and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+ctest --test-dir build --output-on-failure -j2

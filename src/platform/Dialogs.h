@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Modal message boxes, the input box and the error box. Tests script them instead of pressing
+// buttons: once a script is started, every box is recorded and answered at once from the queue
+// (a box without a queued answer raises std::logic_error), and the error box is only recorded.
+
+enum class TMsgDlgType { Warning, Error, Information, Confirmation };
+
+enum TMsgDlgBtn : unsigned { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8 };
+using TMsgDlgButtons = unsigned;
+
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+
+// The text in the box when OK is pressed; the default text when the box is cancelled or closed.
+QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText);
+
+// The application's error box: the caption is the application's title, a full stop is
+// added to a message whose last character comes after "." in the character set.
+void ShowException(const QString &message);
+QString ExceptionText(const QString &message);
+QString ApplicationTitle();
+
+struct TShownDialog
+{
+    QString Kind; // "Warning", "Error", "Information", "Confirmation", "Input" or "Exception"
+    QString Text; // the message; for the input box its caption, prompt and default, one per line
+};
+
+namespace DialogScript {
+void Start();
+void QueueAnswer(int modalResult);
+// std::nullopt answers the input box with Cancel.
+void QueueInput(std::optional<QString> text);
+QList<TShownDialog> TakeShown();
+bool HasQueuedAnswers();
+void Reset();
+} // namespace DialogScript

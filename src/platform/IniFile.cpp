@@ -1,0 +1,209 @@
+#include "IniFile.h"
+
+#include "Exceptions.h"
+#include "SysUtils.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// Bounds of text without the characters of code 32 or below at both ends.
+QByteArrayView TrimView(QByteArrayView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
+        --last;
+    return text.sliced(first, last - first);
+}
+
+bool IsBlank(const QByteArray &text)
+{
+    return TrimView(text).isEmpty();
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
+{
+    QFile file(fileName);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
+        FContent = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
+    }
+
+    FSections.push_back({{}, false});
+    for (TLine &line : SplitLines(FContent)) {
+        bool isHeader = false;
+        const QByteArray name = SectionName(line.Text, &isHeader);
+        if (isHeader) {
+            const QByteArray key = name.toLower();
+            if (!FSectionIndex.contains(key)) // the first of two equal names wins
+                FSectionIndex.insert(key, qsizetype(FSections.size()));
+            FSections.push_back({{}, true});
+        }
+        FSections.back().Lines.push_back(std::move(line));
+    }
+}
+
+std::vector<TIniFile::TLine> TIniFile::SplitLines(const QByteArray &content)
+{
+    std::vector<TLine> lines;
+    lines.reserve(content.count('\n') + 1);
+    const char *data = content.constData();
+    qsizetype start = 0;
+    while (start < content.size()) {
+        const qsizetype lf = content.indexOf('\n', start);
+        if (lf < 0) {
+            lines.push_back({QByteArray::fromRawData(data + start, content.size() - start), TEol::None});
+            break;
+        }
+        const bool crlf = lf > start && data[lf - 1] == '\r';
+        const qsizetype end = crlf ? lf - 1 : lf;
+        lines.push_back({QByteArray::fromRawData(data + start, end - start), crlf ? TEol::CrLf : TEol::Lf});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+QByteArray TIniFile::SectionName(const QByteArray &headerText, bool *isHeader)
+{
+    const QByteArrayView text = TrimView(headerText);
+    const bool header = text.startsWith('[');
+    if (isHeader)
+        *isHeader = header;
+    if (!header)
+        return {};
+    QByteArrayView name = text.sliced(1);
+    const qsizetype close = name.indexOf(']');
+    if (close >= 0)
+        name = name.first(close);
+    return TrimView(name).toByteArray();
+}
+
+qsizetype TIniFile::FindSection(const QByteArray &name) const
+{
+    return FSectionIndex.value(name.toLower(), -1);
+}
+
+TIniFile::TKeyPlace TIniFile::FindKey(const QByteArray &section, const QByteArray &ident) const
+{
+    const qsizetype s = FindSection(section);
+    if (s < 0)
+        return {};
+    const std::vector<TLine> &lines = FSections[s].Lines;
+    for (qsizetype i = 1; i < qsizetype(lines.size()); ++i) {
+        const QByteArrayView text(lines[i].Text);
+        const qsizetype eq = text.indexOf('=');
+        if (eq >= 0 && TrimView(text.first(eq)).compare(ident, Qt::CaseInsensitive) == 0)
+            return {s, i};
+    }
+    return {s, -1};
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
+{
+    const TKeyPlace place = FindKey(ToNarrow(section), ToNarrow(ident));
+    if (place.Line < 0)
+        return defaultValue;
+    const QByteArrayView text(FSections[place.Section].Lines[place.Line].Text);
+    return ToWide(TrimView(text.sliced(text.indexOf('=') + 1)).toByteArray());
+}
+
+int TIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
+{
+    return TryStrToInt(ReadString(section, ident, QString())).value_or(defaultValue);
+}
+
+void TIniFile::AddSection(const QByteArray &name)
+{
+    TSection &last = FSections.back();
+    if (!last.Lines.empty() && last.Lines.back().Eol == TEol::None)
+        last.Lines.back().Eol = TEol::CrLf;
+    FSectionIndex.insert(name.toLower(), qsizetype(FSections.size()));
+    FSections.push_back({{{'[' + name + ']', TEol::CrLf}}, true});
+}
+
+void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
+{
+    const QByteArray sectionName = ToNarrow(section);
+    const QByteArray identName = ToNarrow(ident);
+    const QByteArray rawValue = ToNarrow(value);
+    TKeyPlace place = FindKey(sectionName, identName);
+    if (place.Section < 0) {
+        AddSection(sectionName);
+        place.Section = qsizetype(FSections.size()) - 1;
+    }
+    std::vector<TLine> &lines = FSections[place.Section].Lines;
+
+    QByteArray key = identName;
+    qsizetype first = 0;
+    qsizetype count = 0; // lines replaced
+    if (place.Line >= 0) {
+        const QByteArray &old = lines[place.Line].Text;
+        key = TrimView(QByteArrayView(old).first(old.indexOf('='))).toByteArray();
+        first = place.Line;
+        count = 1;
+        // A value written with a trailing line feed brings its own empty line; it replaces
+        // the empty line that a previous such value left behind, so rewrites do not pile up.
+        if (rawValue.endsWith('\n') && first + 1 < qsizetype(lines.size()) && IsBlank(lines[first + 1].Text))
+            count = 2;
+    } else {
+        first = qsizetype(lines.size());
+        while (first > 1 && IsBlank(lines[first - 1].Text))
+            --first;
+        if (lines[first - 1].Eol == TEol::None)
+            lines[first - 1].Eol = TEol::CrLf;
+    }
+    // The written bytes are split into lines the way the file will read them back.
+    const QByteArray bytes = key + '=' + rawValue + "\r\n";
+    std::vector<TLine> written = SplitLines(bytes);
+    for (TLine &line : written)
+        line.Text.detach(); // own the bytes: they point into bytes
+    lines.erase(lines.begin() + first, lines.begin() + first + count);
+    lines.insert(lines.begin() + first, std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
+    FModified = true;
+}
+
+void TIniFile::WriteInteger(const QString &section, const QString &ident, int value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+void TIniFile::UpdateFile()
+{
+    if (!FModified)
+        return;
+    qsizetype size = 0;
+    for (const TSection &section : FSections)
+        for (const TLine &line : section.Lines)
+            size += line.Text.size() + 2;
+    QByteArray out;
+    out.reserve(size);
+    for (const TSection &section : FSections) {
+        for (const TLine &line : section.Lines) {
+            out += line.Text;
+            if (line.Eol == TEol::CrLf)
+                out += "\r\n";
+            else if (line.Eol == TEol::Lf)
+                out += '\n';
+        }
+    }
+
+    const bool existed = QFile::exists(FFileName);
+    const QFileDevice::Permissions permissions = existed ? QFile::permissions(FFileName)
+                                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QSaveFile file(FFileName);
+    // Unbuffered, so a short write shows at the write itself.
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.setPermissions(permissions)
+                    && file.write(out) == out.size() && file.commit();
+    if (!ok)
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
+    FModified = false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+// A profile file in the Windows INI format, read once when the object is made and written
+// back once, atomically, by UpdateFile. Lines that are not touched keep their bytes; a
+// written line ends in CRLF; section and key names match without regard to case, the first
+// of two equal names winning. A value ending in a line feed is written raw and reads back
+// without it.
+class TIniFile
+{
+public:
+    // Reads the file; a missing file reads as empty. Raises EIniFileException when an
+    // existing file cannot be read.
+    explicit TIniFile(const QString &fileName);
+
+    const QString &FileName() const { return FFileName; }
+
+    QString ReadString(const QString &section, const QString &ident, const QString &defaultValue) const;
+    int ReadInteger(const QString &section, const QString &ident, int defaultValue) const;
+    void WriteString(const QString &section, const QString &ident, const QString &value);
+    void WriteInteger(const QString &section, const QString &ident, int value);
+
+    // Replaces the file with the current content when anything was written: a temporary
+    // file in the same folder, flushed, renamed over the old one. Raises EIniFileException
+    // "Unable to write to <path>" on failure and leaves the old file whole.
+    void UpdateFile();
+
+private:
+    enum class TEol : quint8 { None, Lf, CrLf };
+    struct TLine
+    {
+        QByteArray Text;
+        TEol Eol;
+    };
+    // Lines of one section, its header first; the lines before the first header form a
+    // section without a header.
+    struct TSection
+    {
+        std::vector<TLine> Lines;
+        bool HasHeader;
+    };
+    struct TKeyPlace
+    {
+        qsizetype Section = -1;
+        qsizetype Line = -1;
+    };
+
+    static std::vector<TLine> SplitLines(const QByteArray &content);
+    static QByteArray SectionName(const QByteArray &headerText, bool *isHeader);
+    qsizetype FindSection(const QByteArray &name) const;
+    TKeyPlace FindKey(const QByteArray &section, const QByteArray &ident) const;
+    void AddSection(const QByteArray &name);
+
+    QString FFileName;
+    QByteArray FContent;
+    std::vector<TSection> FSections;
+    QHash<QByteArray, qsizetype> FSectionIndex;
+    bool FModified = false;
+};

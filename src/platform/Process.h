@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+// Ending the process with an exit code, at once, from wherever the caller is (also from
+// inside a modal dialog's loop). Nothing after the call runs.
+
+// What a replaced exit handler throws when it returns, so the caller never goes on.
+struct TProcessExit
+{
+    int Code;
+};
+
+using TExitHandler = std::function<void(int code)>;
+
+[[noreturn]] void ExitProcess(int code);
+
+// Tests replace the handler to record the code; an empty handler restores the real exit.
+void SetExitHandler(TExitHandler handler);
+
+// Work that must happen before the process ends (run by the real exit and at a normal end).
+void AddExitRoutine(std::function<void()> routine);
+void RunExitRoutines();

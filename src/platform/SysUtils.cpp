@@ -1,0 +1,122 @@
+#include "SysUtils.h"
+
+#include "Exceptions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString Trim(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return (first == 0 && last == text.size()) ? text : text.mid(first, last - first);
+}
+
+QByteArray Trim(const QByteArray &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && static_cast<unsigned char>(text.at(first)) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(text.at(last - 1)) <= 32)
+        --last;
+    return (first == 0 && last == text.size()) ? text : text.mid(first, last - first);
+}
+
+QString ChangeFileExt(const QString &fileName, const QString &ext)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const qsizetype stop = std::max({fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'), fileName.lastIndexOf(u':')});
+    if (dot < 0 || dot < stop)
+        return fileName + ext;
+    return fileName.left(dot) + ext;
+}
+
+bool FileExists(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() && !info.isDir();
+}
+
+QString IntToHex(qint64 value, int digits)
+{
+    return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+}
+
+std::optional<int> TryStrToInt(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (t.mid(i, 2).compare(u"0x", Qt::CaseInsensitive) == 0) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= t.size())
+        return std::nullopt;
+    quint64 value = 0;
+    for (; i < t.size(); ++i) {
+        const int digit = HexDigit(t[i]);
+        if (digit < 0 || digit >= base)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFull)
+            return std::nullopt;
+    }
+    if (base == 16) {
+        // Hexadecimal spells the 32 bits themselves: 0xFFFFFFFF is -1.
+        const auto bits = static_cast<qint32>(static_cast<quint32>(value));
+        return negative ? -bits : bits;
+    }
+    const qint64 signedValue = negative ? -static_cast<qint64>(value) : static_cast<qint64>(value);
+    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int>(signedValue);
+}
+
+int StrToInt(const QString &text)
+{
+    if (const auto value = TryStrToInt(text))
+        return *value;
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+QByteArray ToNarrow(const QString &text)
+{
+    return text.toUtf8();
+}
+
+QString ToWide(const QByteArray &text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString ExeName()
+{
+    return QCoreApplication::applicationFilePath();
+}

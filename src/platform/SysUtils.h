@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Run-time helpers of the class library, on wide text (QString) and narrow text (QByteArray, UTF-8).
+
+// Removes every character of code 32 (space) or below from both ends.
+QString Trim(const QString &text);
+QByteArray Trim(const QByteArray &text);
+
+// Replaces the extension (from the last "." after the last "/", "\" and ":") by ext, or appends ext.
+QString ChangeFileExt(const QString &fileName, const QString &ext);
+
+// True when a file (not a folder) exists at the path; a symbolic link counts by its target.
+bool FileExists(const QString &fileName);
+
+// Upper-case hexadecimal, zero-padded to at least digits.
+QString IntToHex(qint64 value, int digits);
+
+// Decimal with an optional sign, or hexadecimal after "0x" or "0X", within 32 bits; blanks around it are allowed.
+std::optional<int> TryStrToInt(const QString &text);
+// As TryStrToInt, raising EConvertError "'<text>' is not a valid integer value" on failure.
+int StrToInt(const QString &text);
+
+// Narrow text is UTF-8 on this platform.
+QByteArray ToNarrow(const QString &text);
+QString ToWide(const QByteArray &text);
+
+// Full path of the running executable.
+QString ExeName();

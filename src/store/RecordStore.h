@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TIniFile;
+class TdmiDat;
+
+// Literals of the profile file.
+namespace Profile {
+inline const QString SetupSection = QStringLiteral("_Setup_");
+inline const QString DeletedMarker = QStringLiteral("$$DELETED$$");
+inline const QString LineJoiner = QStringLiteral("$$CR$$");
+inline const QString EndMarker = QStringLiteral("QQQQQ");
+inline const QString Notice = QStringLiteral("DO NOT TAMPER WITH THIS DATABLOCK !!!!");
+constexpr int DefaultTimeout = 300000;
+constexpr int ListTitleWidth = 80;
+} // namespace Profile
+
+// One entry as the editor holds it: five fields (the notes' lines separated by "\n") and the key byte.
+struct TRecord
+{
+    QString Title;
+    QString Link;
+    QString Name;
+    QString Pass;
+    QString Notes;
+    int Key = 0;
+};
+
+struct TSetup
+{
+    int Seed = 0;
+    int Dimmer = 0;
+    int Timeout = Profile::DefaultTimeout;
+};
+
+struct TCatalogue
+{
+    QStringList Lines; // list entries, in file order
+    int Count = 0;     // the record number at which the scan stopped
+};
+
+// "Item-" and the record number in upper-case hexadecimal, at least 4 digits.
+QString RecordSection(int recNo);
+// The title padded with spaces or cut to 80 characters.
+QString ListTitle(const QString &title);
+// The list line of an entry: its 80-character title followed by the record number in decimal.
+QString ListEntry(const QString &title, int recNo);
+
+// The entry sections and the settings section of one profile file object, enciphered with
+// the data module's derived key. Every call works in memory; the caller writes the file once.
+class TRecordStore
+{
+public:
+    TRecordStore(TIniFile &ini, const TdmiDat &dat, int seed, int dimmer);
+
+    TSetup ReadSetup() const;
+    void WriteSetup(const TSetup &setup, bool withLineBreak);
+
+    // The entry deciphered; a key byte that would leave a field plain becomes a fresh one.
+    TRecord ReadRecord(const QString &section) const;
+    // Stores the entry, choosing its key byte first (plain while no password is set, a fresh
+    // one for a new entry without one); isNew adds the line feed after the notes.
+    void WriteRecord(const QString &section, TRecord &record, bool isNew);
+
+    int NextRecordNumber() const;
+    TCatalogue ScanCatalogue() const;
+
+    // Every entry below count rewritten: under the current seed and key with fresh key bytes
+    // for plain entries, deleted entries plain (re-key); or every entry plain (decryption).
+    void RekeyAll(int count);
+    void DecryptAll(int count);
+
+    // 1..255, never a value that gives a field the key index 0.
+    static int FreshKeyByte();
+
+private:
+    QString Decode(const QString &value, int keyIndex) const;
+    QString Encode(const QString &value, int keyIndex) const;
+
+    TIniFile &FIni;
+    const TdmiDat &FDat;
+    int FSeed;
+    int FDimmer;
+};

@@ -1,0 +1,204 @@
+#include "Exceptions.h"
+#include "IniFile.h"
+#include "TestSupport.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace TestSupport;
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString Path() const { return FDir.filePath("profile.ini"); }
+
+    // A file as a person might edit it: LF ends, odd case, a comment, repeated names, blanks.
+    static QByteArray HandMade()
+    {
+        return "; my vault\n"
+               "[_SETUP_]\n"
+               "seed = 7\n"
+               "Seed=99\n"
+               "  Timer=  0x10  \n"
+               "\n"
+               "[Other]\n"
+               "A=\"quoted\"\n"
+               "[_setup_]\n"
+               "Dimmer=5\n"
+               "no equals sign\n"
+               "[Item-0000]\r\n"
+               "eT=Title\r\n"
+               "eN=last";
+    }
+
+private slots:
+    void init() { QFile::remove(Path()); }
+
+    void ReadsHandMadeFile()
+    {
+        WriteBytes(Path(), HandMade());
+        const TIniFile ini(Path());
+        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", -1), 7);        // first of two keys, case-blind
+        QCOMPARE(ini.ReadInteger("_Setup_", "Timer", -1), 16);      // hexadecimal, blanks trimmed
+        QCOMPARE(ini.ReadInteger("_Setup_", "Dimmer", -1), -1);     // second section of the name is not read
+        QCOMPARE(ini.ReadString("other", "a", "x"), QStringLiteral("\"quoted\"")); // quotes stay
+        QCOMPARE(ini.ReadString("Item-0000", "ET", "x"), QStringLiteral("Title"));
+        QCOMPARE(ini.ReadString("Item-0000", "eN", "x"), QStringLiteral("last"));
+        QCOMPARE(ini.ReadString("Item-0001", "eT", "QQQQQ"), QStringLiteral("QQQQQ"));
+        QCOMPARE(ini.ReadString("Other", "no equals sign", "d"), QStringLiteral("d"));
+    }
+
+    void ReadInteger_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("decimal") << QByteArray("300000") << 300000;
+        QTest::newRow("negative") << QByteArray("-12") << -12;
+        QTest::newRow("hex") << QByteArray("0xff") << 255;
+        QTest::newRow("letters") << QByteArray("abc") << 42;
+        QTest::newRow("empty") << QByteArray("") << 42;
+        QTest::newRow("huge") << QByteArray("99999999999") << 42;
+        QTest::newRow("dollar") << QByteArray("$10") << 42;
+    }
+    void ReadInteger()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, expected);
+        WriteBytes(Path(), "[s]\r\nk=" + value + "\r\n");
+        QCOMPARE(TIniFile(Path()).ReadInteger("s", "k", 42), expected);
+    }
+
+    void WriteKeepsEveryOtherLine()
+    {
+        WriteBytes(Path(), HandMade());
+        TIniFile ini(Path());
+        ini.WriteInteger("_setup_", "SEED", 8);  // replaces the first Seed, keeps its spelling
+        ini.WriteString("_Setup_", "NOTICE", "n"); // new key: after the last line of the section that is not blank
+        ini.WriteString("item-0000", "eL", "link"); // after a last line without a line end
+        ini.WriteString("Item-0001", "eT", "new"); // new section at the end
+        ini.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), QByteArray("; my vault\n"
+                                               "[_SETUP_]\n"
+                                               "seed=8\r\n"
+                                               "Seed=99\n"
+                                               "  Timer=  0x10  \n"
+                                               "NOTICE=n\r\n"
+                                               "\n"
+                                               "[Other]\n"
+                                               "A=\"quoted\"\n"
+                                               "[_setup_]\n"
+                                               "Dimmer=5\n"
+                                               "no equals sign\n"
+                                               "[Item-0000]\r\n"
+                                               "eT=Title\r\n"
+                                               "eN=last\r\n"
+                                               "eL=link\r\n"
+                                               "[Item-0001]\r\n"
+                                               "eT=new\r\n"));
+    }
+
+    void TrailingLineFeedIsWrittenRawAndReadsBackWithout()
+    {
+        TIniFile ini(Path());
+        ini.WriteString("s", "eN", "notes\n");
+        QCOMPARE(ini.ReadString("s", "eN", "x"), QStringLiteral("notes"));
+        ini.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), QByteArray("[s]\r\neN=notes\n\r\n"));
+
+        // Rewritten with a line feed again, the value keeps a single empty line after it;
+        // rewritten without, the empty line stays; a new key goes before it.
+        TIniFile again(Path());
+        QCOMPARE(again.ReadString("s", "eN", "x"), QStringLiteral("notes"));
+        again.WriteString("s", "eN", "\n");
+        again.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), QByteArray("[s]\r\neN=\n\r\n"));
+        TIniFile plain(Path());
+        plain.WriteString("s", "eN", "x");
+        plain.WriteString("s", "eZ", "after");
+        plain.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), QByteArray("[s]\r\neN=x\r\neZ=after\r\n\r\n"));
+    }
+
+    void ValuesHaveNoLengthCap()
+    {
+        const QString longValue(100000, u'A');
+        TIniFile ini(Path());
+        ini.WriteString("s", "k", longValue);
+        ini.UpdateFile();
+        QCOMPARE(TIniFile(Path()).ReadString("s", "k", ""), longValue);
+    }
+
+    void NothingWrittenWithoutChanges()
+    {
+        WriteBytes(Path(), "[s]\nk=1\n");
+        const QDateTime before = QFileInfo(Path()).lastModified();
+        QTest::qWait(20);
+        TIniFile ini(Path());
+        ini.ReadString("s", "k", "");
+        ini.UpdateFile();
+        QCOMPARE(QFileInfo(Path()).lastModified(), before);
+    }
+
+    void FailedWriteKeepsOldFile()
+    {
+        // A file-size limit makes the write fail, for root too.
+        const QString path = Path();
+        WriteBytes(path, "[s]\r\nk=old\r\n");
+        TIniFile ini(path);
+        ini.WriteString("s", "k", QString(1000, u'n'));
+        {
+            TFileSizeLimit limit(100);
+            try {
+                ini.UpdateFile();
+                QFAIL("no error");
+            } catch (const EIniFileException &e) {
+                QCOMPARE(e.Message(), "Unable to write to " + path);
+            }
+        }
+        QCOMPARE(ReadBytes(path), QByteArray("[s]\r\nk=old\r\n"));
+        QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), QStringList{"profile.ini"}); // no temporary left
+    }
+
+    void FolderInThePlaceOfTheFileIsAWriteError()
+    {
+        QVERIFY(QDir(FDir.path()).mkdir("folder.ini"));
+        const QString path = FDir.filePath("folder.ini");
+        try {
+            TIniFile ini(path);
+            ini.WriteString("s", "k", "v");
+            ini.UpdateFile();
+            QFAIL("no error");
+        } catch (const EIniFileException &e) {
+            QVERIFY(e.Message() == "Unable to write to " + path || e.Message() == "Unable to read " + path);
+        }
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void NewFileIsPrivateAndExistingKeepsPermissions()
+    {
+        const mode_t old = ::umask(0);
+        TIniFile ini(Path());
+        ini.WriteString("s", "k", "v");
+        ini.UpdateFile();
+        ::umask(old);
+        QCOMPARE(QFileInfo(Path()).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+        QVERIFY(QFile::setPermissions(Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        TIniFile again(Path());
+        again.WriteString("s", "k", "w");
+        again.UpdateFile();
+        QCOMPARE(QFileInfo(Path()).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "TestIniFile.moc"

@@ -1,0 +1,213 @@
+#include "Dialogs.h"
+#include "PasswordPrompt.h"
+#include "TestSupport.h"
+#include "iDat.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+
+// The password dialog as the unlock sequence sees it, answered by the test.
+class TFakePrompt : public TPasswordPrompt
+{
+public:
+    void SetCaption(const QString &caption) override { Caption = caption; }
+    void SetHeight(int height) override { Height = height; }
+    void SetPasswordChar(QChar c) override { PasswordChar = c; }
+    int ShowModal() override
+    {
+        ++Shown;
+        return Result;
+    }
+    QByteArray GetPassword() const override { return Password; }
+
+    QString Caption;
+    int Height = 0;
+    QChar PasswordChar;
+    int Shown = 0;
+    int Result = mrOk;
+    QByteArray Password;
+};
+
+} // namespace
+
+class TestMasterKey : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QString KeyPath() const { return FDir.filePath("hollyvane.dat"); }
+
+private slots:
+    void init()
+    {
+        QFile::remove(KeyPath());
+        DialogScript::Start();
+    }
+    void cleanup() { DialogScript::Reset(); }
+
+    void CreatesMissingKeyFile()
+    {
+        TdmiDat dat(nullptr, KeyPath());
+        dat.LoadMasterKey();
+        const QByteArray bytes = ReadBytes(KeyPath());
+        QCOMPARE(bytes.size(), 256);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(dat.MasterKey().data()), 256), bytes);
+        QCOMPARE(QFileInfo(KeyPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    void ShortAndLongKeyFiles()
+    {
+        WriteBytes(KeyPath(), QByteArray(100, '\x07'));
+        TdmiDat shortKey(nullptr, KeyPath());
+        shortKey.LoadMasterKey();
+        QByteArray expected = QByteArray(100, '\x07') + QByteArray(156, '\0');
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(shortKey.MasterKey().data()), 256), expected);
+
+        const QByteArray longFile = CountingKey() + QByteArray(44, 'z');
+        WriteBytes(KeyPath(), longFile);
+        TdmiDat longKey(nullptr, KeyPath());
+        longKey.LoadMasterKey();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(longKey.MasterKey().data()), 256), CountingKey());
+        QCOMPARE(ReadBytes(KeyPath()), longFile);
+    }
+
+    void FolderAtTheKeyPathEndsWith9()
+    {
+        QVERIFY(QDir(FDir.path()).mkdir("hollyvane.dat"));
+        TExitRecorder exit;
+        DialogScript::QueueAnswer(mrOk);
+        TdmiDat dat(nullptr, KeyPath());
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.LoadMasterKey());
+        QCOMPARE(exit.Code, 9);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].Kind, QStringLiteral("Information"));
+        QCOMPARE(shown[0].Text, QStringLiteral("Unable to Create Master Key"));
+        QDir(FDir.path()).rmdir("hollyvane.dat");
+    }
+
+    void RandomWordIsSixteenBitsTwoMillisecondsApart()
+    {
+        TdmiDat dat(nullptr, KeyPath());
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 20; ++i) {
+            const int w = dat.RandomWord();
+            QVERIFY(w >= 0 && w <= 0xFFFF);
+        }
+        QVERIFY(timer.elapsed() >= 40);
+    }
+
+    void UnlockWithPasswordSet_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("dimmer");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<int>("exitCode"); // -1: unlocked
+        QTest::addColumn<QString>("message");
+        const int sum = TdmiDat::PasswordSum(QStringLiteral("password1"));
+        QTest::newRow("right") << 9 << sum << QByteArray("password1") << -1 << QString();
+        QTest::newRow("same letters in other order") << 9 << sum << QByteArray("1drowssap") << -1 << QString();
+        QTest::newRow("wrong") << 9 << sum << QByteArray("password2") << 5 << QStringLiteral("Bad Password");
+        QTest::newRow("seed alone counts as set") << 7 << 0 << QByteArray("password1") << 5
+                                                  << QStringLiteral("Bad Password");
+    }
+    void UnlockWithPasswordSet()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, dimmer);
+        QFETCH(QByteArray, password);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        WriteBytes(KeyPath(), CountingKey());
+        TFakePrompt prompt;
+        prompt.Password = password;
+        TdmiDat dat(&prompt, KeyPath());
+        TExitRecorder exit;
+        if (exitCode < 0) {
+            QCOMPARE(dat.Unlock(seed, dimmer), 0);
+            QCOMPARE(dat.GetSeed(), seed);
+            QCOMPARE(dat.GetDimmer(), dimmer);
+            QVERIFY(dat.DerivedKey() != TdmiDat::TKey{});
+            QCOMPARE(ReadBytes(KeyPath()), CountingKey());
+        } else {
+            DialogScript::QueueAnswer(mrOk);
+            QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.Unlock(seed, dimmer));
+            QCOMPARE(exit.Code, exitCode);
+            const auto shown = DialogScript::TakeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].Kind, QStringLiteral("Error"));
+            QCOMPARE(shown[0].Text, message);
+        }
+        QCOMPARE(prompt.Caption, QStringLiteral("Enter Password"));
+        QCOMPARE(prompt.Height, 72);
+        QCOMPARE(prompt.PasswordChar, QChar(u'#'));
+    }
+
+    void UnlockSetsNewPassword()
+    {
+        WriteBytes(KeyPath(), CountingKey());
+        TFakePrompt prompt;
+        prompt.Password = "new password";
+        TdmiDat dat(&prompt, KeyPath());
+        DialogScript::QueueAnswer(mrYes);
+        QCOMPARE(dat.Unlock(5, -5), 1); // 5 and -5 add up to no password
+        QCOMPARE(DialogScript::TakeShown()[0].Text, QStringLiteral("No Password Detected\n\nDo you want to set one now?"));
+        QCOMPARE(prompt.Caption, QStringLiteral("Enter New Password"));
+        QCOMPARE(prompt.Height, 127);
+        QCOMPARE(prompt.PasswordChar, QChar());
+        QVERIFY(dat.GetSeed() >= 1 && dat.GetSeed() <= 255);
+        QCOMPARE(dat.GetDimmer(), TdmiDat::PasswordSum(QStringLiteral("new password")));
+        const QByteArray newKey = ReadBytes(KeyPath());
+        QCOMPARE(newKey.size(), 256);
+        QVERIFY(newKey != CountingKey());
+
+        // A second unlock changes nothing and asks nothing.
+        QCOMPARE(dat.Unlock(0, 0), 0);
+        QCOMPARE(prompt.Shown, 1);
+        QCOMPARE(dat.GetDimmer(), TdmiDat::PasswordSum(QStringLiteral("new password")));
+    }
+
+    void UnlockDeclinedKeepsEverything()
+    {
+        TFakePrompt prompt;
+        TdmiDat dat(&prompt, KeyPath());
+        DialogScript::QueueAnswer(mrNo);
+        QCOMPARE(dat.Unlock(0, 0), 0);
+        QCOMPARE(prompt.Shown, 0);
+        QVERIFY(!dat.HasPassword());
+        QVERIFY(!QFile::exists(KeyPath()));
+        QCOMPARE(dat.DerivedKey(), TdmiDat::TKey{});
+    }
+
+    void UnlockCancelledEndsWith2AndKeepsTheKeyFile_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::newRow("password set") << 9;
+        QTest::newRow("new password") << 0;
+    }
+    void UnlockCancelledEndsWith2AndKeepsTheKeyFile()
+    {
+        QFETCH(int, seed);
+        WriteBytes(KeyPath(), CountingKey());
+        TFakePrompt prompt;
+        prompt.Result = mrCancel;
+        TdmiDat dat(&prompt, KeyPath());
+        TExitRecorder exit;
+        if (seed == 0)
+            DialogScript::QueueAnswer(mrYes);
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.Unlock(seed, 0));
+        QCOMPARE(exit.Code, 2);
+        QCOMPARE(ReadBytes(KeyPath()), CountingKey());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterKey)
+#include "TestMasterKey.moc"

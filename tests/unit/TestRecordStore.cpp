@@ -1,0 +1,268 @@
+#include "IniFile.h"
+#include "RecordStore.h"
+#include "TestSupport.h"
+#include "iDat.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+class TestRecordStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TdmiDat> FDat;
+    const QByteArray FPassword = "password1";
+    int FDimmer = TdmiDat::PasswordSum(QStringLiteral("password1"));
+    static constexpr int Seed = 9;
+
+    QString Path() const { return FDir.filePath("hollyvane.ini"); }
+
+    // One store operation: read the file, run the work, write the file.
+    template<typename Work>
+    void Operation(int seed, int dimmer, Work work)
+    {
+        TIniFile ini(Path());
+        TRecordStore store(ini, *FDat, seed, dimmer);
+        work(store);
+        ini.UpdateFile();
+    }
+
+    // Plain entries with the given titles: "$$DELETED$$" stores a deletion, an empty title
+    // leaves the section out.
+    void Build(const QStringList &titles)
+    {
+        Operation(0, 0, [&](TRecordStore &store) {
+            store.WriteSetup({}, true);
+            for (int i = 0; i < titles.size(); ++i) {
+                if (titles[i].isEmpty())
+                    continue;
+                TRecord r{titles[i], "link" + QString::number(i), "name", "pass", "line 1\nline 2", 0};
+                if (titles[i] == Profile::DeletedMarker)
+                    r = TRecord{titles[i], {}, {}, {}, {}, 0};
+                store.WriteRecord(RecordSection(i), r, true);
+            }
+        });
+    }
+
+    TIniFile Ini() const { return TIniFile(Path()); }
+
+private slots:
+    void initTestCase()
+    {
+        WriteBytes(FDir.filePath("hollyvane.dat"), CountingKey());
+        FDat = std::make_unique<TdmiDat>(nullptr, FDir.filePath("hollyvane.dat"));
+        QVERIFY(FDat->DeriveKey(FPassword));
+    }
+    void init() { QFile::remove(Path()); }
+
+    void FileBuiltByASequenceOfWrites()
+    {
+        Operation(0, 0, [](TRecordStore &s) { s.WriteSetup({0, 0, 300000}, true); });
+        Operation(0, 0, [](TRecordStore &s) {
+            TRecord r{" Bank account ", "https://bank.example ", "me", "pw", "a\n\n b ", 0};
+            s.WriteRecord(RecordSection(s.NextRecordNumber()), r, true);
+        });
+        Operation(0, 0, [](TRecordStore &s) {
+            TRecord r{"Second entry", {}, {}, {}, {}, 0};
+            s.WriteRecord(RecordSection(s.NextRecordNumber()), r, true);
+        });
+        Operation(0, 0, [](TRecordStore &s) {
+            TRecord r = s.ReadRecord(RecordSection(0));
+            r.Title = "Bank account 2";
+            s.WriteRecord(RecordSection(0), r, false);
+        });
+        Operation(0, 0, [](TRecordStore &s) {
+            TRecord r{Profile::DeletedMarker, {}, {}, {}, {}, 0};
+            s.WriteRecord(RecordSection(1), r, true);
+        });
+        QCOMPARE(ReadBytes(Path()), QByteArray("[_Setup_]\r\n"
+                                               "Seed=0\r\n"
+                                               "Dimmer=0\r\n"
+                                               "Timer=300000\r\n"
+                                               "NOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\n\r\n"
+                                               "[Item-0000]\r\n"
+                                               "eA=0\r\n"
+                                               "eT=Bank account 2\r\n"
+                                               "eL=https://bank.example\r\n"
+                                               "eU=me\r\n"
+                                               "eP=pw\r\n"
+                                               "eN=a$$CR$$b\r\n"
+                                               "\r\n"
+                                               "[Item-0001]\r\n"
+                                               "eA=0\r\n"
+                                               "eT=$$DELETED$$\r\n"
+                                               "eL=\r\n"
+                                               "eU=\r\n"
+                                               "eP=\r\n"
+                                               "eN=\n\r\n"));
+        Operation(0, 0, [](TRecordStore &s) { s.WriteSetup({12, 34, 60000}, false); });
+        QVERIFY(ReadBytes(Path()).startsWith("[_Setup_]\r\nSeed=12\r\nDimmer=34\r\nTimer=60000\r\n"
+                                             "NOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n\r\n[Item-0000]"));
+        QCOMPARE(TRecordStore(*std::make_unique<TIniFile>(Path()), *FDat, 0, 0).ReadSetup().Timeout, 60000);
+    }
+
+    void SetupDefaults()
+    {
+        WriteBytes(Path(), "[_Setup_]\r\nSeed=3\r\n");
+        TIniFile ini(Path());
+        const TSetup setup = TRecordStore(ini, *FDat, 0, 0).ReadSetup();
+        QCOMPARE(setup.Seed, 3);
+        QCOMPARE(setup.Dimmer, 0);
+        QCOMPARE(setup.Timeout, 300000);
+    }
+
+    void NotesSplitAndJoin()
+    {
+        Operation(0, 0, [](TRecordStore &s) {
+            TRecord r{"Title one", {}, {}, {}, "  \n x $$CR$$ y\n\n", 0};
+            s.WriteRecord(RecordSection(0), r, false);
+        });
+        TIniFile ini(Path());
+        QCOMPARE(ini.ReadString("Item-0000", "eN", "?"), QStringLiteral("x $$CR$$ y"));
+        QCOMPARE(TRecordStore(ini, *FDat, 0, 0).ReadRecord(RecordSection(0)).Notes, QStringLiteral("x \n y"));
+    }
+
+    void NextRecordNumber_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("expected");
+        const QString d = Profile::DeletedMarker;
+        QTest::newRow("no entries") << QStringList{} << 0;
+        QTest::newRow("first deleted is taken") << QStringList{"a", "b", d, d, "e"} << 2;
+        QTest::newRow("none deleted") << QStringList{"a", "b", "c", "d", "e"} << 5;
+    }
+    void NextRecordNumber()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(int, expected);
+        Build(titles);
+        TIniFile ini(Path());
+        QCOMPARE(TRecordStore(ini, *FDat, 0, 0).NextRecordNumber(), expected);
+    }
+
+    void ScanCatalogue_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("count");
+        const QString d = Profile::DeletedMarker;
+        const QString longTitle = QString(100, u'x');
+        QTest::newRow("empty") << QStringList{} << QStringList{} << 0;
+        QTest::newRow("deleted skipped, counted") << QStringList{"Bank", d, "Mail", "Shop"}
+                                                  << QStringList{"Bank" + QString(76, u' ') + "0",
+                                                                 "Mail" + QString(76, u' ') + "2",
+                                                                 "Shop" + QString(76, u' ') + "3"}
+                                                  << 4;
+        QTest::newRow("a gap ends the scan") << QStringList{"Bank", "Mail", "", "Shop"}
+                                             << QStringList{"Bank" + QString(76, u' ') + "0",
+                                                            "Mail" + QString(76, u' ') + "1"}
+                                             << 2;
+        QTest::newRow("long title cut") << QStringList{longTitle} << QStringList{QString(80, u'x') + "0"} << 1;
+        QTest::newRow("end marker as a title") << QStringList{"Bank", "QQQQQ", "Shop"}
+                                               << QStringList{"Bank" + QString(76, u' ') + "0"} << 1;
+    }
+    void ScanCatalogue()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, lines);
+        QFETCH(int, count);
+        Build(titles);
+        TIniFile ini(Path());
+        const TCatalogue catalogue = TRecordStore(ini, *FDat, 0, 0).ScanCatalogue();
+        QCOMPARE(catalogue.Lines, lines);
+        QCOMPARE(catalogue.Count, count);
+    }
+
+    void EncipheredStorage()
+    {
+        TRecord written{" Bank account ", "https://bank.example", "me", "secret", "a\nb", 0};
+        Operation(Seed, FDimmer, [&](TRecordStore &s) { s.WriteRecord(RecordSection(0), written, true); });
+        const int key = written.Key;
+        QVERIFY(key >= 1 && key <= 255);
+        QVERIFY(key != 85 && key != 90 && key != 165 && key != 170);
+
+        const TIniFile ini = Ini();
+        QCOMPARE(ini.ReadInteger("Item-0000", "eA", -1), key);
+        QCOMPARE(ini.ReadString("Item-0000", "eT", ""), QString::fromLatin1(FDat->EncodeField("Bank account", Seed)));
+        QCOMPARE(ini.ReadString("Item-0000", "eU", ""), QString::fromLatin1(FDat->EncodeField("me", key ^ 0x5A)));
+        QCOMPARE(ini.ReadString("Item-0000", "eN", ""),
+                 QString::fromLatin1(FDat->EncodeField("a$$CR$$b", key ^ 0x55)));
+
+        TIniFile again(Path());
+        const TRecord read = TRecordStore(again, *FDat, Seed, FDimmer).ReadRecord(RecordSection(0));
+        QCOMPARE(read.Title, QStringLiteral("Bank account"));
+        QCOMPARE(read.Link, written.Link);
+        QCOMPARE(read.Pass, written.Pass);
+        QCOMPARE(read.Notes, written.Notes);
+        QCOMPARE(read.Key, key);
+    }
+
+    void PlainEntryGetsAFreshKeyWhileAPasswordIsSet()
+    {
+        Build({"Plain entry"});
+        TIniFile ini(Path());
+        TRecordStore store(ini, *FDat, Seed, FDimmer);
+        TRecord r = store.ReadRecord(RecordSection(0));
+        QCOMPARE(r.Title, QStringLiteral("Plain entry"));
+        QVERIFY(r.Key != 0 && r.Key != 85 && r.Key != 90 && r.Key != 165 && r.Key != 170);
+        store.WriteRecord(RecordSection(0), r, false);
+        QCOMPARE(ini.ReadInteger("Item-0000", "eA", 0), r.Key);
+        QCOMPARE(ini.ReadString("Item-0000", "eP", ""), QString::fromLatin1(FDat->EncodeField("pass", r.Key ^ 0xAA)));
+    }
+
+    void NoPasswordStoresPlain()
+    {
+        TRecord r{"Some title", "l", "n", "p", "", 77};
+        Operation(5, -5, [&](TRecordStore &s) { s.WriteRecord(RecordSection(0), r, false); });
+        QCOMPARE(r.Key, 0);
+        QCOMPARE(Ini().ReadInteger("Item-0000", "eA", -1), 0);
+        QCOMPARE(Ini().ReadString("Item-0000", "eP", ""), QStringLiteral("p"));
+    }
+
+    void HandEditedKeyByteStaysInsideTheKey()
+    {
+        // eA 300 and Seed 265 are taken modulo 256 where they index the key.
+        WriteBytes(Path(), "[Item-0000]\r\neA=300\r\neT=" + FDat->EncodeField("Title one", Seed) + "\r\neL="
+                               + FDat->EncodeField("link", (300 ^ 0xA5) & 0xFF) + "\r\n");
+        TIniFile ini(Path());
+        const TRecord r = TRecordStore(ini, *FDat, 256 + Seed, FDimmer).ReadRecord(RecordSection(0));
+        QCOMPARE(r.Key, 300);
+        QCOMPARE(r.Title, QStringLiteral("Title one"));
+        QCOMPARE(r.Link, QStringLiteral("link"));
+    }
+
+    void RekeyThenDecryptEveryEntry()
+    {
+        const QString d = Profile::DeletedMarker;
+        Build({"Entry zero", "Entry one", d, "Entry three", "Entry four"});
+        const QByteArray plainFile = ReadBytes(Path());
+
+        Operation(Seed, FDimmer, [](TRecordStore &s) { s.RekeyAll(5); });
+        const TIniFile keyed = Ini();
+        for (int i : {0, 1, 3, 4}) {
+            const QString section = RecordSection(i);
+            const int key = keyed.ReadInteger(section, "eA", 0);
+            QVERIFY2(key != 0 && key != 85 && key != 90 && key != 165 && key != 170, qPrintable(section));
+            QCOMPARE(FDat->DecodeField(keyed.ReadString(section, "eL", "").toLatin1(), key ^ 0xA5),
+                     "link" + QByteArray::number(i));
+            QCOMPARE(FDat->DecodeField(keyed.ReadString(section, "eN", "").toLatin1(), key ^ 0x55),
+                     QByteArray("line 1$$CR$$line 2"));
+        }
+        QCOMPARE(keyed.ReadInteger("Item-0002", "eA", -1), 0);
+        QCOMPARE(keyed.ReadString("Item-0002", "eT", ""), d);
+
+        Operation(Seed, FDimmer, [](TRecordStore &s) { s.DecryptAll(s.ScanCatalogue().Count); });
+        // Every entry plain again, and no eN value gained a line feed: only the line end changed.
+        QString expected = QString::fromLatin1(plainFile);
+        expected.replace(QRegularExpression("(eN=[^\\r\\n]*)\\n\\r\\n"), "\\1\r\n\r\n");
+        QCOMPARE(QString::fromLatin1(ReadBytes(Path())), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "TestRecordStore.moc"

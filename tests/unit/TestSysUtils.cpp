@@ -1,0 +1,114 @@
+#include "Exceptions.h"
+#include "SysUtils.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSysUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ChangeFileExt_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("windows") << "C:\\Tools\\app.exe" << "C:\\Tools\\app.ini";
+        QTest::newRow("copy") << "C:\\Tools\\vault.exe" << "C:\\Tools\\vault.ini";
+        QTest::newRow("dotted folder") << "C:\\my.tools\\app" << "C:\\my.tools\\app.ini";
+        QTest::newRow("no extension") << "/opt/hollyvane/hollyvane" << "/opt/hollyvane/hollyvane.ini";
+        QTest::newRow("dotted unix folder") << "/home/u/my.tools/hollyvane" << "/home/u/my.tools/hollyvane.ini";
+        QTest::newRow("two dots") << "/x/app.tar.gz" << "/x/app.tar.ini";
+        QTest::newRow("drive only") << "C:app" << "C:app.ini";
+    }
+    void ChangeFileExt()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(::ChangeFileExt(path, QStringLiteral(".ini")), expected);
+    }
+
+    void TrimRemovesControlCharactersAndSpaces()
+    {
+        QCOMPARE(Trim(QStringLiteral("\t\r\n a b \x01")), QStringLiteral("a b"));
+        QCOMPARE(Trim(QByteArray("\x00\x1f x\x7f \x20", 7)), QByteArray("x\x7f"));
+        QCOMPARE(Trim(QStringLiteral("   ")), QString());
+    }
+
+    void IntToHex_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0") << 0 << "0000";
+        QTest::newRow("10") << 10 << "000A";
+        QTest::newRow("255") << 255 << "00FF";
+        QTest::newRow("65536") << 65536 << "10000";
+    }
+    void IntToHex()
+    {
+        QFETCH(int, value);
+        QFETCH(QString, expected);
+        QCOMPARE(::IntToHex(value, 4), expected);
+    }
+
+    void StrToInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<int>>("expected");
+        QTest::newRow("decimal") << "300000" << std::optional<int>(300000);
+        QTest::newRow("negative") << "-5" << std::optional<int>(-5);
+        QTest::newRow("blanks") << " 12 " << std::optional<int>(12);
+        QTest::newRow("hex") << "0x1F" << std::optional<int>(31);
+        QTest::newRow("hex all bits") << "0xFFFFFFFF" << std::optional<int>(-1);
+        QTest::newRow("max") << "2147483647" << std::optional<int>(INT32_MAX);
+        QTest::newRow("overflow") << "2147483648" << std::optional<int>();
+        QTest::newRow("letters") << "abc" << std::optional<int>();
+        QTest::newRow("empty") << "" << std::optional<int>();
+        QTest::newRow("sign only") << "-" << std::optional<int>();
+        QTest::newRow("trailing text") << "12a" << std::optional<int>();
+        QTest::newRow("bare 0x") << "0x" << std::optional<int>();
+    }
+    void StrToInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(TryStrToInt(text), expected);
+        if (expected) {
+            QCOMPARE(::StrToInt(text), *expected);
+        } else {
+            try {
+                ::StrToInt(text);
+                QFAIL("no conversion error");
+            } catch (const EConvertError &e) {
+                QCOMPARE(e.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+            }
+        }
+    }
+
+    void FileExistsCountsFilesAndLinksToFiles()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("f");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QVERIFY(QFile::link(file, dir.filePath("link")));
+        QVERIFY(QFile::link(dir.filePath("missing"), dir.filePath("dangling")));
+        QVERIFY(FileExists(file));
+        QVERIFY(FileExists(dir.filePath("link")));
+        QVERIFY(!FileExists(dir.filePath("folder")));
+        QVERIFY(!FileExists(dir.filePath("dangling")));
+        QVERIFY(!FileExists(dir.filePath("missing")));
+    }
+
+    void NarrowTextIsUtf8()
+    {
+        const QString text = QStringLiteral("caf\u00e9 \u20ac");
+        QCOMPARE(ToNarrow(text), QByteArray("caf\xc3\xa9 \xe2\x82\xac"));
+        QCOMPARE(ToWide(ToNarrow(text)), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSysUtils)
+#include "TestSysUtils.moc"
