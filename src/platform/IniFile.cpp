@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QVarLengthArray>
+
+#include <cstring>
 
 namespace {
 
@@ -25,6 +28,21 @@ bool IsBlank(const QByteArray &text)
     return TrimView(text).isEmpty();
 }
 
+// A section or key name as narrow text. Names are short and nearly always ASCII: those are
+// converted into the buffer on the stack, the rest as ToNarrow does. The result may point
+// into buffer.
+QByteArray NarrowName(const QString &name, QVarLengthArray<char, 64> &buffer)
+{
+    buffer.resize(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80)
+            return ToNarrow(name);
+        buffer[i] = char(c);
+    }
+    return QByteArray::fromRawData(buffer.constData(), buffer.size());
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
@@ -38,18 +56,43 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
     }
 
+    // The lines are split as SplitLines splits them. Each section's lines are gathered first
+    // and then moved into a vector of their exact number, so a large file costs one
+    // allocation per section.
     FSections.push_back({{}, false});
-    for (TLine &line : SplitLines(FContent)) {
+    std::vector<TLine> pending;
+    const auto closeSection = [&] {
+        FSections.back().Lines.assign(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+        pending.clear();
+    };
+    const char *data = FContent.constData();
+    const qsizetype size = FContent.size();
+    qsizetype start = 0;
+    while (start < size) {
+        const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
+        TLine line;
+        if (!lf) {
+            line = {QByteArray::fromRawData(data + start, size - start), TEol::None};
+            start = size;
+        } else {
+            const qsizetype at = lf - data;
+            const bool crlf = at > start && data[at - 1] == '\r';
+            const qsizetype end = crlf ? at - 1 : at;
+            line = {QByteArray::fromRawData(data + start, end - start), crlf ? TEol::CrLf : TEol::Lf};
+            start = at + 1;
+        }
         bool isHeader = false;
-        const QByteArray name = SectionName(line.Text, &isHeader);
+        QByteArray name = SectionName(line.Text, &isHeader);
         if (isHeader) {
-            const QByteArray key = name.toLower();
+            const QByteArray key = std::move(name).toLower();
             if (!FSectionIndex.contains(key)) // the first of two equal names wins
                 FSectionIndex.insert(key, qsizetype(FSections.size()));
+            closeSection();
             FSections.push_back({{}, true});
         }
-        FSections.back().Lines.push_back(std::move(line));
+        pending.push_back(std::move(line));
     }
+    closeSection();
 }
 
 std::vector<TIniFile::TLine> TIniFile::SplitLines(const QByteArray &content)
@@ -89,7 +132,14 @@ QByteArray TIniFile::SectionName(const QByteArray &headerText, bool *isHeader)
 
 qsizetype TIniFile::FindSection(const QByteArray &name) const
 {
-    return FSectionIndex.value(name.toLower(), -1);
+    // Lower case as QByteArray::toLower does (ASCII letters only), on the stack: every read
+    // and write looks a section up.
+    QVarLengthArray<char, 64> lower(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    return FSectionIndex.value(QByteArray::fromRawData(lower.constData(), lower.size()), -1);
 }
 
 TIniFile::TKeyPlace TIniFile::FindKey(const QByteArray &section, const QByteArray &ident) const
@@ -109,11 +159,13 @@ TIniFile::TKeyPlace TIniFile::FindKey(const QByteArray &section, const QByteArra
 
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
 {
-    const TKeyPlace place = FindKey(ToNarrow(section), ToNarrow(ident));
+    QVarLengthArray<char, 64> sectionBuffer;
+    QVarLengthArray<char, 64> identBuffer;
+    const TKeyPlace place = FindKey(NarrowName(section, sectionBuffer), NarrowName(ident, identBuffer));
     if (place.Line < 0)
         return defaultValue;
     const QByteArrayView text(FSections[place.Section].Lines[place.Line].Text);
-    return ToWide(TrimView(text.sliced(text.indexOf('=') + 1)).toByteArray());
+    return QString::fromUtf8(TrimView(text.sliced(text.indexOf('=') + 1))); // ToWide without a copy
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
@@ -132,8 +184,10 @@ void TIniFile::AddSection(const QByteArray &name)
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
-    const QByteArray sectionName = ToNarrow(section);
-    const QByteArray identName = ToNarrow(ident);
+    QVarLengthArray<char, 64> sectionBuffer;
+    QVarLengthArray<char, 64> identBuffer;
+    const QByteArray sectionName = NarrowName(section, sectionBuffer);
+    const QByteArray identName = NarrowName(ident, identBuffer);
     const QByteArray rawValue = ToNarrow(value);
     TKeyPlace place = FindKey(sectionName, identName);
     if (place.Section < 0) {
@@ -142,12 +196,12 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
     }
     std::vector<TLine> &lines = FSections[place.Section].Lines;
 
-    QByteArray key = identName;
+    QByteArrayView key = identName;
     qsizetype first = 0;
     qsizetype count = 0; // lines replaced
     if (place.Line >= 0) {
         const QByteArray &old = lines[place.Line].Text;
-        key = TrimView(QByteArrayView(old).first(old.indexOf('='))).toByteArray();
+        key = TrimView(QByteArrayView(old).first(old.indexOf('=')));
         first = place.Line;
         count = 1;
         // A value written with a trailing line feed brings its own empty line; it replaces
@@ -161,8 +215,21 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
         if (lines[first - 1].Eol == TEol::None)
             lines[first - 1].Eol = TEol::CrLf;
     }
-    // The written bytes are split into lines the way the file will read them back.
-    const QByteArray bytes = key + '=' + rawValue + "\r\n";
+    QByteArray text;
+    text.reserve(key.size() + 1 + rawValue.size() + 2);
+    text.append(key).append('=').append(rawValue);
+    // Without a line feed in it the written line is one line ending in CRLF (a carriage return
+    // before that stays in the text), as SplitLines would read it: it replaces the old line.
+    if (!text.contains('\n')) {
+        if (count == 1)
+            lines[first] = {std::move(text), TEol::CrLf};
+        else
+            lines.insert(lines.begin() + first, {std::move(text), TEol::CrLf});
+        FModified = true;
+        return;
+    }
+    // Otherwise the written bytes are split into lines the way the file will read them back.
+    const QByteArray bytes = text + "\r\n";
     std::vector<TLine> written = SplitLines(bytes);
     for (TLine &line : written)
         line.Text.detach(); // own the bytes: they point into bytes
@@ -184,17 +251,21 @@ void TIniFile::UpdateFile()
     for (const TSection &section : FSections)
         for (const TLine &line : section.Lines)
             size += line.Text.size() + 2;
-    QByteArray out;
-    out.reserve(size);
+    QByteArray out(size, Qt::Uninitialized);
+    char *o = out.data();
     for (const TSection &section : FSections) {
         for (const TLine &line : section.Lines) {
-            out += line.Text;
-            if (line.Eol == TEol::CrLf)
-                out += "\r\n";
-            else if (line.Eol == TEol::Lf)
-                out += '\n';
+            std::memcpy(o, line.Text.constData(), size_t(line.Text.size()));
+            o += line.Text.size();
+            if (line.Eol == TEol::CrLf) {
+                *o++ = '\r';
+                *o++ = '\n';
+            } else if (line.Eol == TEol::Lf) {
+                *o++ = '\n';
+            }
         }
     }
+    out.truncate(o - out.constData());
 
     const bool existed = QFile::exists(FFileName);
     const QFileDevice::Permissions permissions = existed ? QFile::permissions(FFileName)

@@ -89,9 +89,10 @@ std::optional<int> TryStrToInt(const QString &text)
             return std::nullopt;
     }
     if (base == 16) {
-        // Hexadecimal spells the 32 bits themselves: 0xFFFFFFFF is -1.
-        const auto bits = static_cast<qint32>(static_cast<quint32>(value));
-        return negative ? -bits : bits;
+        // Hexadecimal spells the 32 bits themselves: 0xFFFFFFFF is -1. The sign negates in
+        // 32 bits, unsigned, so -0x80000000 wraps to itself.
+        const auto bits = static_cast<quint32>(value);
+        return static_cast<qint32>(negative ? 0u - bits : bits);
     }
     const qint64 signedValue = negative ? -static_cast<qint64>(value) : static_cast<qint64>(value);
     if (signedValue < INT32_MIN || signedValue > INT32_MAX)

@@ -62,11 +62,11 @@ QString TRecordStore::Encode(const QString &value, int keyIndex) const
     return ToWide(FDat.EncodeField(ToNarrow(value), keyIndex));
 }
 
-TSetup TRecordStore::ReadSetup() const
+TSetup TRecordStore::ReadSetup(const TIniFile &ini)
 {
-    return {FIni.ReadInteger(Profile::SetupSection, QStringLiteral("Seed"), 0),
-            FIni.ReadInteger(Profile::SetupSection, QStringLiteral("Dimmer"), 0),
-            FIni.ReadInteger(Profile::SetupSection, QStringLiteral("Timer"), Profile::DefaultTimeout)};
+    return {ini.ReadInteger(Profile::SetupSection, QStringLiteral("Seed"), 0),
+            ini.ReadInteger(Profile::SetupSection, QStringLiteral("Dimmer"), 0),
+            ini.ReadInteger(Profile::SetupSection, QStringLiteral("Timer"), Profile::DefaultTimeout)};
 }
 
 void TRecordStore::WriteSetup(const TSetup &setup, bool withLineBreak)
@@ -82,15 +82,15 @@ TRecord TRecordStore::ReadRecord(const QString &section) const
 {
     TRecord r;
     r.Key = FIni.ReadInteger(section, QStringLiteral("eA"), 0);
-    const auto field = [&](const char *ident, int keyIndex) {
-        const QString value = FIni.ReadString(section, QString::fromLatin1(ident), QString());
+    const auto field = [&](const QString &ident, int keyIndex) {
+        const QString value = FIni.ReadString(section, ident, QString());
         return r.Key != 0 ? Decode(value, keyIndex) : value;
     };
-    r.Title = field("eT", FSeed);
-    r.Link = field("eL", r.Key ^ LinkTweak);
-    r.Name = field("eU", r.Key ^ NameTweak);
-    r.Pass = field("eP", r.Key ^ PassTweak);
-    r.Notes = field("eN", r.Key ^ NotesTweak).replace(Profile::LineJoiner, QStringLiteral("\n"));
+    r.Title = field(QStringLiteral("eT"), FSeed);
+    r.Link = field(QStringLiteral("eL"), r.Key ^ LinkTweak);
+    r.Name = field(QStringLiteral("eU"), r.Key ^ NameTweak);
+    r.Pass = field(QStringLiteral("eP"), r.Key ^ PassTweak);
+    r.Notes = field(QStringLiteral("eN"), r.Key ^ NotesTweak).replace(Profile::LineJoiner, QStringLiteral("\n"));
     if (LeavesAFieldPlain(r.Key))
         r.Key = FreshKeyByte();
     return r;

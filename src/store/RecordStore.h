@@ -55,7 +55,7 @@ class TRecordStore
 public:
     TRecordStore(TIniFile &ini, const TdmiDat &dat, int seed, int dimmer);
 
-    TSetup ReadSetup() const;
+    static TSetup ReadSetup(const TIniFile &ini);
     void WriteSetup(const TSetup &setup, bool withLineBreak);
 
     // The entry deciphered; a key byte that would leave a field plain becomes a fresh one.

@@ -103,14 +103,13 @@ private slots:
         Operation(0, 0, [](TRecordStore &s) { s.WriteSetup({12, 34, 60000}, false); });
         QVERIFY(ReadBytes(Path()).startsWith("[_Setup_]\r\nSeed=12\r\nDimmer=34\r\nTimer=60000\r\n"
                                              "NOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n\r\n[Item-0000]"));
-        QCOMPARE(TRecordStore(*std::make_unique<TIniFile>(Path()), *FDat, 0, 0).ReadSetup().Timeout, 60000);
+        QCOMPARE(TRecordStore::ReadSetup(TIniFile(Path())).Timeout, 60000);
     }
 
     void SetupDefaults()
     {
         WriteBytes(Path(), "[_Setup_]\r\nSeed=3\r\n");
-        TIniFile ini(Path());
-        const TSetup setup = TRecordStore(ini, *FDat, 0, 0).ReadSetup();
+        const TSetup setup = TRecordStore::ReadSetup(TIniFile(Path()));
         QCOMPARE(setup.Seed, 3);
         QCOMPARE(setup.Dimmer, 0);
         QCOMPARE(setup.Timeout, 300000);

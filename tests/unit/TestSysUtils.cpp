@@ -60,6 +60,7 @@ private slots:
         QTest::newRow("blanks") << " 12 " << std::optional<int>(12);
         QTest::newRow("hex") << "0x1F" << std::optional<int>(31);
         QTest::newRow("hex all bits") << "0xFFFFFFFF" << std::optional<int>(-1);
+        QTest::newRow("negative hex lowest") << "-0x80000000" << std::optional<int>(INT32_MIN);
         QTest::newRow("max") << "2147483647" << std::optional<int>(INT32_MAX);
         QTest::newRow("overflow") << "2147483648" << std::optional<int>();
         QTest::newRow("letters") << "abc" << std::optional<int>();

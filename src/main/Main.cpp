@@ -1,0 +1,430 @@
+#include "Main.h"
+#include "ui_Main.h"
+
+#include "NotesEdit.h"
+#include "WindowLook.h"
+
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "Process.h"
+#include "RecordStore.h"
+#include "SecretClipboard.h"
+#include "Shell.h"
+#include "SysUtils.h"
+#include "iDat.h"
+
+#include <QAction>
+#include <QCollator>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor Red(255, 0, 0);
+const QColor Teal(0, 128, 128);
+const QColor Silver(192, 192, 192);
+const QColor Cream(255, 251, 240);
+
+const QString TitleTooShort = QStringLiteral("Must Be 8 Chars Minimum to Save");
+const QString UpdatesListed = QStringLiteral("*** Any Changes will Update this Link");
+
+QIcon EyeIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Navy, 1.5));
+    QPainterPath eye;
+    eye.moveTo(1, 8);
+    eye.quadTo(8, 0, 15, 8);
+    eye.quadTo(8, 16, 1, 8);
+    painter.drawPath(eye);
+    painter.setBrush(Navy);
+    painter.drawEllipse(QPointF(8, 8), 2.5, 2.5);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
+    : QWidget(parent), FUi(std::make_unique<Ui::TfrmMain>()), FSecretClipboard(new TSecretClipboard(this))
+{
+    FUi->setupUi(this);
+    Places = FUi->Places;
+    eTitle = FUi->eTitle;
+    lblStat = FUi->lblStat;
+    eLink = FUi->eLink;
+    Box = FUi->Box;
+    eName = FUi->eName;
+    sbCopyName = FUi->sbCopyName;
+    ePass = FUi->ePass;
+    sbCopyPass = FUi->sbCopyPass;
+    eNotes = FUi->eNotes;
+    btnSave = FUi->btnSave;
+    btnClear = FUi->btnClear;
+    btnDelete = FUi->btnDelete;
+    btnGo = FUi->btnGo;
+    Clipboard = FUi->Clipboard;
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(624, 452);
+    setWindowIcon(HollyvaneIcon());
+    QPalette boxPalette = Box->palette();
+    boxPalette.setColor(QPalette::Window, Silver);
+    Box->setPalette(boxPalette);
+    SetBaseColour(eNotes, Cream);
+    for (QLabel *label : {FUi->Label1, FUi->Label2, FUi->Label3, FUi->Label4})
+        SetTextColour(label, Navy);
+    SetTextColour(Places, Qt::black);
+
+    btnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    btnDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    btnGo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    btnGo->setIconSize(QSize(32, 32));
+    sbCopyName->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    sbCopyPass->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+
+    // The stored password is shown masked; the eye inside the field reveals it.
+    actRevealPass = ePass->addAction(EyeIcon(), QLineEdit::TrailingPosition);
+    actRevealPass->setCheckable(true);
+    actRevealPass->setToolTip(QStringLiteral("Show the password"));
+    connect(actRevealPass, &QAction::toggled, this,
+            [this](bool shown) { ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+    MaskPassword();
+
+    connect(eTitle, &QLineEdit::textChanged, this, &TfrmMain::eTitleChange);
+    for (QLineEdit *edit : {eLink, eName, ePass})
+        connect(edit, &QLineEdit::textChanged, this, &TfrmMain::eUpdateRec);
+    connect(eNotes, &QPlainTextEdit::textChanged, this, &TfrmMain::eUpdateRec);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    connect(btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmMain::btnDeleteClick);
+    connect(btnGo, &QPushButton::clicked, this, &TfrmMain::btnGoClick);
+    connect(sbCopyName, &QToolButton::clicked, this, &TfrmMain::sbCopyNameClick);
+    connect(sbCopyPass, &QToolButton::clicked, this, &TfrmMain::sbCopyPassClick);
+    // The list reports every change of the selection, by mouse or keyboard, and a click on
+    // the line already selected.
+    connect(Places, &QListWidget::itemSelectionChanged, this, [this] {
+        FSelectionChanged = true;
+        PlacesClick();
+    });
+    connect(Places, &QListWidget::itemClicked, this, [this] {
+        if (!std::exchange(FSelectionChanged, false))
+            PlacesClick();
+    });
+    eTitle->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    Timer1->start(300000);
+
+    FDataFile = dataFile.isEmpty() ? ChangeFileExt(ExeName(), QStringLiteral(".ini")) : dataFile;
+    FSeed = 0;
+    FDimmer = 0;
+    FTimeout = 0;
+    FCount = NotShownYet;
+}
+
+TfrmMain::~TfrmMain() = default;
+
+// --- Editor state -------------------------------------------------------------------------
+
+void TfrmMain::btnClearClick()
+{
+    for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
+        edit->clear();
+    eNotes->clear();
+    btnClear->setEnabled(false);
+    btnSave->setEnabled(false);
+    btnDelete->setEnabled(false);
+    FIsNew = true;
+    MaskPassword();
+}
+
+void TfrmMain::eTitleChange()
+{
+    btnClear->setEnabled(true);
+    lblStat->setText(QString());
+    const QString t = Trim(eTitle->text());
+    if (t.size() < 8) {
+        SetTextColour(lblStat, Red);
+        lblStat->setText(TitleTooShort);
+        btnSave->setEnabled(false);
+        return;
+    }
+    if (FListedTitles.contains(ListTitle(t).toCaseFolded())) {
+        SetTextColour(lblStat, Teal);
+        lblStat->setText(UpdatesListed);
+    }
+    btnSave->setEnabled(true);
+}
+
+void TfrmMain::eUpdateRec()
+{
+    btnSave->setEnabled(true);
+    btnClear->setEnabled(true);
+    eTitleChange();
+}
+
+void TfrmMain::MaskPassword()
+{
+    actRevealPass->setChecked(false);
+    ePass->setEchoMode(QLineEdit::Password);
+}
+
+// --- Showing the catalogue and picking an entry ---------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(FShown, true))
+        return;
+    // Once the window is on the screen, the run's one catalogue load asks for the password.
+    QMetaObject::invokeMethod(this, &TfrmMain::FormShow, Qt::QueuedConnection);
+}
+
+void TfrmMain::FormShow()
+{
+    btnClearClick();
+    FCount = LoadCatalogue();
+}
+
+void TfrmMain::FillPlaces(QStringList lines)
+{
+    // The platform's list box order: alphabetical, without regard to case. The C locale has
+    // no alphabet of its own, so it takes English's.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        keys.emplace_back(collator.sortKey(lines[i]), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(lines.size());
+    FListedTitles.clear();
+    FListedTitles.reserve(lines.size());
+    for (const auto &[key, index] : keys) {
+        FListedTitles.insert(lines[index].left(Profile::ListTitleWidth).toCaseFolded());
+        sorted.append(std::move(lines[index]));
+    }
+    const QSignalBlocker blocker(Places);
+    Places->clear();
+    Places->addItems(sorted);
+}
+
+int TfrmMain::LoadCatalogue()
+{
+    if (!FileExists(FDataFile)) {
+        // A new profile file starts with the default timeout: 0 would never lock the vault.
+        FTimeout = Profile::DefaultTimeout;
+        WriteSetup(true);
+    }
+    TIniFile ini(FDataFile);
+    const TSetup setup = TRecordStore::ReadSetup(ini);
+    FSeed = setup.Seed;
+    FDimmer = setup.Dimmer;
+    FTimeout = setup.Timeout;
+    RestartIdleTimer(FTimeout);
+
+    bool rekey = false;
+    if (FCount == NotShownYet)
+        rekey = dmiDat->Unlock(FSeed, FDimmer) == 1;
+    rekey = rekey || dmiDat->GetSeed() != FSeed;
+    FSeed = dmiDat->GetSeed();
+    FDimmer = dmiDat->GetDimmer();
+
+    TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
+    TCatalogue catalogue = store.ScanCatalogue();
+    FillPlaces(std::move(catalogue.Lines));
+    if (rekey) {
+        // The settings and every entry under the new password, in one write of the file.
+        store.WriteSetup({FSeed, FDimmer, FTimeout}, false);
+        store.RekeyAll(catalogue.Count);
+        ini.UpdateFile();
+        btnClearClick();
+    }
+    return catalogue.Count;
+}
+
+void TfrmMain::PlacesClick()
+{
+    const QList<QListWidgetItem *> selected = Places->selectedItems();
+    if (selected.isEmpty())
+        return;
+    FRecNo = StrToInt(Trim(selected.first()->text()).mid(Profile::ListTitleWidth));
+    ReadRecord(RecordSection(FRecNo));
+    FIsNew = false;
+    btnDelete->setEnabled(true);
+    RestartIdleTimer(FTimeout);
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+void TfrmMain::btnSaveClick()
+{
+    if (FIsNew)
+        FRecNo = NextRecordNumber();
+    WriteRecord(RecordSection(FRecNo));
+    LoadCatalogue();
+}
+
+void TfrmMain::btnDeleteClick()
+{
+    btnClearClick();
+    eTitle->setText(Profile::DeletedMarker);
+    FRecKey = 0;
+    WriteRecord(RecordSection(FRecNo));
+    LoadCatalogue();
+    btnClearClick();
+}
+
+void TfrmMain::btnGoClick()
+{
+    const QString link = Trim(eLink->text());
+    if (link.size() < 7)
+        return;
+    ShellOpen(link);
+    activateWindow();
+    raise();
+}
+
+void TfrmMain::CopyField(const QLineEdit *field)
+{
+    Clipboard->setPlainText(Trim(field->text()));
+    FSecretClipboard->Copy(Clipboard->toPlainText());
+}
+
+void TfrmMain::sbCopyNameClick()
+{
+    CopyField(eName);
+}
+
+void TfrmMain::sbCopyPassClick()
+{
+    CopyField(ePass);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == eTitle && event->type() == QEvent::KeyPress)
+        KeyDown(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::KeyDown(QKeyEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || event->key() == Qt::Key_Control)
+        return;
+    if (event->key() == Qt::Key_G)
+        CtrlG();
+    else if (event->key() == Qt::Key_I)
+        CtrlI();
+}
+
+bool TfrmMain::DecryptAll()
+{
+    if (MessageDlg(QStringLiteral("Are you SURE you want to change your password? \n\n"
+                                  "For a moment, your datafile will be completely decrypted.  "
+                                  "You WILL be able to save it this way but it is not recommended.\n\n"
+                                  "Clicking 'OK' will decrypt ALL data until a NEW password is entered"),
+                   TMsgDlgType::Warning, mbOK | mbCancel, 0)
+        != mrOk)
+        return false;
+    TIniFile ini(FDataFile);
+    TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
+    store.DecryptAll(store.ScanCatalogue().Count);
+    ini.UpdateFile();
+    btnClearClick();
+    return true;
+}
+
+void TfrmMain::CtrlG()
+{
+    if (!TdmiDat::IsPasswordSet(FSeed, FDimmer))
+        return;
+    if (!DecryptAll())
+        return;
+    FSeed = 0;
+    FDimmer = 0;
+    WriteSetup(false);
+    MessageDlg(QStringLiteral("Password has been cleared and Data File has been saved UNENCRYPTED\n"
+                              "\n"
+                              "Each time the Program starts, it will ask you to set the Password\n"
+                              "Data File will remain UNENCRYPTED until a Password has been set.\n"
+                              "*** THIS IS NOT RECOMMENDED ***\n"
+                              "\n"
+                              "Program will close when OK is pressed."),
+               TMsgDlgType::Warning, mbOK, 0);
+    ExitProcess(0);
+}
+
+void TfrmMain::CtrlI()
+{
+    SetStayOnTop(false);
+    const auto backOnTop = qScopeGuard([this] { SetStayOnTop(true); });
+    const QString minutes = QString::number(FTimeout / 60000);
+    int number = 0;
+    do
+        number = StrToInt(
+            InputBox(QStringLiteral("Enter New Timeout in Minutes"), QStringLiteral("1 - 100 minutes"), minutes));
+    while (number < 1 || number > 100);
+    FTimeout = number * 60000;
+    RestartIdleTimer(FTimeout);
+    WriteSetup(false);
+}
+
+bool TfrmMain::IsStayOnTop() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TfrmMain::SetStayOnTop(bool onTop)
+{
+    if (IsStayOnTop() == onTop)
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        show();
+}
+
+// --- Idle timer and closing -------------------------------------------------------------------
+
+void TfrmMain::RestartIdleTimer(int interval)
+{
+    // An interval of 0 or below leaves the timer stopped.
+    Timer1->stop();
+    if (interval > 0)
+        Timer1->start(interval);
+}
+
+void TfrmMain::Timer1Timer()
+{
+    ExitProcess(100);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TfrmMain::FormClose()
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class TNotesEdit;
+class TSecretClipboard;
+
+// The main window: the sorted list of titles on the left, the editor for one entry on the
+// right. An entry lives in the profile file and, while it is shown, in the editor's five
+// controls, which are its only buffer.
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // dataFile defaults to the executable's path with the extension ".ini".
+    explicit TfrmMain(QWidget *parent = nullptr, const QString &dataFile = QString());
+    ~TfrmMain() override;
+
+    // Editor state
+    void btnClearClick();
+    void eTitleChange();
+    void eUpdateRec();
+
+    // Showing the catalogue and picking an entry
+    void FormShow();
+    void PlacesClick();
+    int LoadCatalogue();
+
+    // Commands
+    void btnSaveClick();
+    void btnDeleteClick();
+    void btnGoClick();
+    void sbCopyNameClick();
+    void sbCopyPassClick();
+    void KeyDown(QKeyEvent *event);
+    bool DecryptAll();
+
+    // Idle timer
+    void RestartIdleTimer(int interval);
+    void Timer1Timer();
+
+    // Record store (in MainStore.cpp)
+    int ReadRecord(const QString &section);
+    int WriteRecord(const QString &section);
+    int NextRecordNumber();
+    void WriteSetup(bool withLineBreak);
+
+    // Controls
+    QListWidget *Places;
+    QLineEdit *eTitle;
+    QLabel *lblStat;
+    QLineEdit *eLink;
+    QGroupBox *Box;
+    QLineEdit *eName;
+    QToolButton *sbCopyName;
+    QLineEdit *ePass;
+    QToolButton *sbCopyPass;
+    TNotesEdit *eNotes;
+    QPushButton *btnSave;
+    QPushButton *btnClear;
+    QPushButton *btnDelete;
+    QPushButton *btnGo;
+    QPlainTextEdit *Clipboard;
+    QTimer *Timer1;
+    QAction *actRevealPass;
+
+    // State
+    QString FDataFile;
+    int FRecNo = 0;
+    int FSeed = 0;
+    int FDimmer = 0;
+    int FTimeout = 0;
+    int FCount = 0;
+    bool FIsNew = false;
+    int FRecKey = 0;
+
+    static constexpr int NotShownYet = 65535;
+
+    bool IsStayOnTop() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormClose();
+    void CtrlG();
+    void CtrlI();
+    void SetStayOnTop(bool onTop);
+    void FillPlaces(QStringList lines);
+    void CopyField(const QLineEdit *field);
+    void MaskPassword();
+
+    std::unique_ptr<Ui::TfrmMain> FUi;
+    TSecretClipboard *FSecretClipboard;
+    QSet<QString> FListedTitles; // the 80-character titles of the list, case-folded
+    bool FShown = false;
+    bool FSelectionChanged = false;
+};
+
+extern TfrmMain *frmMain;

@@ -1,0 +1,52 @@
+// The main window's record-store methods: thin over the record store, one store operation each.
+#include "Main.h"
+
+#include "NotesEdit.h"
+
+#include "IniFile.h"
+#include "RecordStore.h"
+#include "iDat.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+int TfrmMain::ReadRecord(const QString &section)
+{
+    btnClearClick();
+    TIniFile ini(FDataFile);
+    const TRecord record = TRecordStore(ini, *dmiDat, FSeed, FDimmer).ReadRecord(section);
+    FRecKey = record.Key;
+    eTitle->setText(record.Title);
+    eLink->setText(record.Link);
+    eName->setText(record.Name);
+    ePass->setText(record.Pass);
+    eNotes->setPlainText(record.Notes);
+    FIsNew = false;
+    btnSave->setEnabled(false);
+    return FRecKey;
+}
+
+int TfrmMain::WriteRecord(const QString &section)
+{
+    TIniFile ini(FDataFile);
+    TRecord record{eTitle->text(), eLink->text(), eName->text(), ePass->text(), eNotes->Text(), FRecKey};
+    TRecordStore(ini, *dmiDat, FSeed, FDimmer).WriteRecord(section, record, FIsNew);
+    FRecKey = record.Key;
+    ini.UpdateFile();
+    btnSave->setEnabled(false);
+    FIsNew = false;
+    return 0;
+}
+
+int TfrmMain::NextRecordNumber()
+{
+    TIniFile ini(FDataFile);
+    return TRecordStore(ini, *dmiDat, FSeed, FDimmer).NextRecordNumber();
+}
+
+void TfrmMain::WriteSetup(bool withLineBreak)
+{
+    TIniFile ini(FDataFile);
+    TRecordStore(ini, *dmiDat, FSeed, FDimmer).WriteSetup({FSeed, FDimmer, FTimeout}, withLineBreak);
+    ini.UpdateFile();
+}

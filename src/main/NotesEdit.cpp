@@ -1,0 +1,41 @@
+#include "NotesEdit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+
+QString TNotesEdit::Text() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+int TNotesEdit::Room() const
+{
+    const int used = document()->characterCount() - 1; // the document ends in one paragraph mark
+    return MaxLength - used + int(textCursor().selectedText().size());
+}
+
+void TNotesEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    const bool inserts = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                         || (!text.isEmpty() && text.at(0).isPrint());
+    if (inserts && !(event->modifiers() & Qt::ControlModifier) && Room() < 1)
+        return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TNotesEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText())
+        return;
+    const int room = Room();
+    if (room <= 0)
+        return;
+    QString text = source->text();
+    text.remove(u'\r');
+    insertPlainText(text.left(room));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A multi-line edit whose user input is held to MaxLength characters, line breaks included.
+// Text set by the program is taken whole.
+class TNotesEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    static constexpr int MaxLength = 300;
+
+    // The text as typed: lines separated by "\n", every other character as it stands.
+    QString Text() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    int Room() const;
+};

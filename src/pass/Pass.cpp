@@ -1,0 +1,171 @@
+#include "Pass.h"
+#include "ui_Pass.h"
+
+#include "Dialogs.h"
+#include "SysUtils.h"
+#include "WindowLook.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+TfrmPass *frmPass = nullptr;
+
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Lime(0, 255, 0);
+const QColor Navy(0, 0, 128);
+
+// Shows one chosen character for every character of a password box.
+class TPasswordCharStyle : public QProxyStyle
+{
+public:
+    explicit TPasswordCharStyle(QChar c) : FChar(c) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return FChar.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QChar FChar;
+};
+
+} // namespace
+
+TfrmPass::TfrmPass(QWidget *parent) : QDialog(parent), FUi(std::make_unique<Ui::TfrmPass>())
+{
+    FUi->setupUi(this);
+    ePW = FUi->ePW;
+    Label1 = FUi->Label1;
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowIcon(HollyvaneIcon());
+    setModal(true);
+    SetHeight(DesignHeight);
+    SetBaseColour(ePW, Red);
+    SetTextColour(ePW, Navy);
+    SetTextColour(Label1, Navy);
+    ePW->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TfrmPass::Timer1Timer);
+    Timer1->start();
+}
+
+TfrmPass::~TfrmPass()
+{
+    ePW->setStyle(nullptr);
+    delete FMaskStyle;
+}
+
+void TfrmPass::SetCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void TfrmPass::SetHeight(int height)
+{
+    // The label and the box keep their distance to the bottom edge: a shorter dialog shows
+    // the box alone.
+    const int client = std::max(0, height - (DesignHeight - DesignClientHeight));
+    setFixedSize(339, client);
+    Label1->move(24, client - (DesignClientHeight - 18));
+    ePW->move(8, client - (DesignClientHeight - 57));
+}
+
+void TfrmPass::SetPasswordChar(QChar c)
+{
+    ePW->setStyle(nullptr);
+    delete FMaskStyle;
+    FMaskStyle = nullptr;
+    if (c.isNull()) {
+        ePW->setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    FMaskStyle = new TPasswordCharStyle(c);
+    ePW->setStyle(FMaskStyle);
+    ePW->setEchoMode(QLineEdit::Password);
+}
+
+int TfrmPass::ShowModal()
+{
+    CentreOnScreen(this);
+    return exec();
+}
+
+QByteArray TfrmPass::GetPassword() const
+{
+    return FPassword;
+}
+
+bool TfrmPass::AcceptPassword(const QByteArray &password)
+{
+    if (password.size() < 8) {
+        MessageDlg(QStringLiteral("Password Must be Longer Than 7 Characters"), TMsgDlgType::Error, mbOK, 0);
+        return false;
+    }
+    FPassword = password;
+    return true;
+}
+
+void TfrmPass::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmPass::FormShow()
+{
+    ePW->clear();
+    ePW->setFocus();
+}
+
+void TfrmPass::TrimBox()
+{
+    const QString trimmed = Trim(ePW->text());
+    if (trimmed != ePW->text())
+        ePW->setText(trimmed);
+}
+
+void TfrmPass::Timer1Timer()
+{
+    TrimBox();
+    SetBaseColour(ePW, ePW->text().size() >= 8 ? Lime : Red);
+}
+
+void TfrmPass::ePWKeyPress(QKeyEvent *event)
+{
+    TrimBox();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (AcceptPassword(ToNarrow(Trim(ePW->text()))))
+            done(mrOk);
+    }
+}
+
+bool TfrmPass::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every key the box receives first trims the box; the key itself then goes on to it.
+    if (watched == ePW && event->type() == QEvent::KeyPress)
+        ePWKeyPress(static_cast<QKeyEvent *>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmPass::keyPressEvent(QKeyEvent *event)
+{
+    // Escape and Enter do not close the dialog: only an accepted password or the close box do.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmPass::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    done(mrCancel);
+}

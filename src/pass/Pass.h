@@ -1,0 +1,63 @@
+#pragma once
+
+#include "PasswordPrompt.h"
+
+#include <QDialog>
+#include <QProxyStyle>
+#include <QTimer>
+
+#include <memory>
+
+namespace Ui {
+class TfrmPass;
+}
+class QLabel;
+class QLineEdit;
+
+// The modal dialog in which the master password is typed. It accepts what is typed when
+// Enter is pressed and the trimmed text has at least 8 bytes; Escape does not close it, the
+// close box gives Cancel. While the user types, the box turns from red to lime.
+class TfrmPass : public QDialog, public TPasswordPrompt
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmPass(QWidget *parent = nullptr);
+    ~TfrmPass() override;
+
+    void SetCaption(const QString &caption) override;
+    void SetHeight(int height) override;
+    void SetPasswordChar(QChar c) override;
+    int ShowModal() override;
+    QByteArray GetPassword() const override;
+
+    bool AcceptPassword(const QByteArray &password);
+
+    QLineEdit *ePW;
+    QTimer *Timer1;
+    QLabel *Label1;
+
+    // The outer height at design: the client area of 92 pixels and the frame.
+    static constexpr int DesignHeight = 127;
+    static constexpr int DesignClientHeight = 92;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void Timer1Timer();
+
+private:
+    void FormShow();
+    void ePWKeyPress(QKeyEvent *event);
+    void TrimBox();
+
+    std::unique_ptr<Ui::TfrmPass> FUi;
+    QProxyStyle *FMaskStyle = nullptr;
+    QByteArray FPassword;
+};
+
+extern TfrmPass *frmPass;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// Puts text on the system clipboard the way password managers do: marked so that clipboard
+// managers keep it out of their history, and cleared after a while and when the program
+// ends, in both cases only while the clipboard still holds exactly the copied text.
+class TSecretClipboard : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ClearAfterMs = 30000;
+
+    explicit TSecretClipboard(QObject *parent = nullptr);
+    ~TSecretClipboard() override;
+
+    // An empty text leaves the clipboard as it was.
+    void Copy(const QString &text);
+    // Clears the clipboard if it still holds the copied text.
+    void ClearIfOurs();
+
+    QTimer *ClearTimer() { return &FClearTimer; }
+
+private:
+    QString FCopied;
+    QTimer FClearTimer;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "IniFile.h"
+#include "Main.h"
+#include "NotesEdit.h"
+#include "Pass.h"
+#include "RecordStore.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "iDat.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// The program's three top-level objects over a profile file and a key file in a temporary
+// folder, with the dialogs scripted and the exit recorded.
+class TGuiFixture
+{
+public:
+    static inline const QByteArray Password = "password1";
+    static constexpr int Seed = 9;
+
+    TGuiFixture()
+    {
+        DialogScript::Start();
+        TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
+        frmMain = new TfrmMain(nullptr, IniPath());
+        frmPass = new TfrmPass;
+        dmiDat = new TdmiDat(frmPass, KeyPath());
+    }
+    ~TGuiFixture()
+    {
+        delete dmiDat;
+        delete frmPass;
+        delete frmMain;
+        dmiDat = nullptr;
+        frmPass = nullptr;
+        frmMain = nullptr;
+        DialogScript::Reset();
+    }
+
+    QString IniPath() const { return FDir.filePath("hollyvane.ini"); }
+    QString KeyPath() const { return FDir.filePath("hollyvane.dat"); }
+    QByteArray IniBytes() const { return TestSupport::ReadBytes(IniPath()); }
+    static int Dimmer() { return TdmiDat::PasswordSum(QString::fromLatin1(Password)); }
+
+    // A profile file holding the given titles, enciphered under Password and the key file
+    // (or plain), written as the program writes new entries.
+    void WriteProfile(const QStringList &titles, bool enciphered = true, int timeout = 300000)
+    {
+        TdmiDat cipher(nullptr, KeyPath());
+        QVERIFY(cipher.DeriveKey(Password));
+        const int seed = enciphered ? Seed : 0;
+        const int dimmer = enciphered ? Dimmer() : 0;
+        TIniFile ini(IniPath());
+        TRecordStore store(ini, cipher, seed, dimmer);
+        store.WriteSetup({seed, dimmer, timeout}, true);
+        for (int i = 0; i < titles.size(); ++i) {
+            TRecord r{titles[i], "https://site" + QString::number(i) + ".example", "user" + QString::number(i),
+                      "pass" + QString::number(i), "note " + QString::number(i), 0};
+            store.WriteRecord(RecordSection(i), r, true);
+        }
+        ini.UpdateFile();
+    }
+
+    // Types the password into the dialog once it is shown, and presses Enter.
+    static void AnswerPasswordDialog(const QByteArray &password)
+    {
+        QTimer::singleShot(0, frmPass, [password] {
+            QTest::keyClicks(frmPass->ePW, QString::fromLatin1(password));
+            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+        });
+    }
+
+    // The window's first showing with the stored password typed in.
+    void ShowUnlocked()
+    {
+        AnswerPasswordDialog(Password);
+        frmMain->FormShow();
+    }
+
+    // The record number behind a list line.
+    static int LineNumber(int row) { return frmMain->Places->item(row)->text().mid(80).toInt(); }
+    static QStringList ListTitles()
+    {
+        QStringList titles;
+        for (int i = 0; i < frmMain->Places->count(); ++i)
+            titles.append(frmMain->Places->item(i)->text().left(80).trimmed());
+        return titles;
+    }
+    static void Pick(int row)
+    {
+        QListWidget *list = frmMain->Places;
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    TestSupport::TExitRecorder Exit;
+
+private:
+    QTemporaryDir FDir;
+};

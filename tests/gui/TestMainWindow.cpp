@@ -1,0 +1,230 @@
+#include "GuiFixture.h"
+
+#include <QLabel>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+    static QColor StatusColour() { return frmMain->lblStat->palette().color(QPalette::WindowText); }
+
+private slots:
+    void init() { F = std::make_unique<TGuiFixture>(); }
+    void cleanup() { F.reset(); }
+
+    void FirstStartSetsAPasswordOnANewVault()
+    {
+        DialogScript::QueueAnswer(mrYes);
+        F->ShowUnlocked();
+        QCOMPARE(DialogScript::TakeShown()[0].Text, QStringLiteral("No Password Detected\n\nDo you want to set one now?"));
+        QCOMPARE(frmPass->windowTitle(), QStringLiteral("Enter New Password"));
+        QCOMPARE(frmMain->FCount, 0);
+        QVERIFY(frmMain->FSeed >= 1 && frmMain->FSeed <= 255);
+        QCOMPARE(frmMain->FDimmer, TGuiFixture::Dimmer());
+        QCOMPARE(F->IniBytes(), QByteArray("[_Setup_]\r\nSeed=" + QByteArray::number(frmMain->FSeed) + "\r\nDimmer="
+                                           + QByteArray::number(TGuiFixture::Dimmer())
+                                           + "\r\nTimer=300000\r\nNOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n\r\n"));
+        QCOMPARE(TestSupport::ReadBytes(F->KeyPath()).size(), 256);
+        QVERIFY(TestSupport::ReadBytes(F->KeyPath()) != TestSupport::CountingKey());
+
+        // The editor as the first showing leaves it.
+        for (QLineEdit *edit : {frmMain->eTitle, frmMain->eLink, frmMain->eName, frmMain->ePass})
+            QVERIFY(edit->text().isEmpty());
+        QVERIFY(!frmMain->btnSave->isEnabled() && !frmMain->btnClear->isEnabled() && !frmMain->btnDelete->isEnabled());
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Must Be 8 Chars Minimum to Save"));
+        QCOMPARE(StatusColour(), QColor(255, 0, 0));
+        QVERIFY(frmMain->Timer1->isActive());
+        QCOMPARE(frmMain->Timer1->interval(), 300000);
+    }
+
+    void DecliningLeavesTheVaultWithoutPassword()
+    {
+        DialogScript::QueueAnswer(mrNo);
+        frmMain->FormShow();
+        QCOMPARE(F->IniBytes(), QByteArray("[_Setup_]\r\nSeed=0\r\nDimmer=0\r\nTimer=300000\r\n"
+                                           "NOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\n\r\n"));
+        QVERIFY(!QFile::exists(F->KeyPath()) || TestSupport::ReadBytes(F->KeyPath()) == TestSupport::CountingKey());
+    }
+
+    void UnlockEndsTheProcess_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password") << QByteArray("password2") << 5 << QStringLiteral("Bad Password");
+        QTest::newRow("dialog closed") << QByteArray() << 2 << QString();
+    }
+    void UnlockEndsTheProcess()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        F->WriteProfile({"Bank account"});
+        const QByteArray before = F->IniBytes();
+        if (typed.isEmpty())
+            QTimer::singleShot(0, frmPass, [] { frmPass->close(); });
+        else
+            TGuiFixture::AnswerPasswordDialog(typed);
+        if (!message.isEmpty())
+            DialogScript::QueueAnswer(mrOk);
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->FormShow());
+        QCOMPARE(F->Exit.Code, code);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.isEmpty() ? QString() : shown[0].Text, message);
+        QCOMPARE(frmPass->windowTitle(), QStringLiteral("Enter Password"));
+        QCOMPARE(frmMain->Places->count(), 0);
+        QCOMPARE(F->IniBytes(), before);
+    }
+
+    void NewPasswordEnciphersEveryEntry()
+    {
+        F->WriteProfile({"Bank account", "Mail account", Profile::DeletedMarker}, false);
+        DialogScript::QueueAnswer(mrYes);
+        F->ShowUnlocked();
+        QCOMPARE(frmMain->FCount, 3);
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account", "Mail account"}));
+        const TIniFile ini(F->IniPath());
+        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", 0), frmMain->FSeed);
+        for (const QString section : {"Item-0000", "Item-0001"}) {
+            QVERIFY(ini.ReadInteger(section, "eA", 0) != 0);
+            QVERIFY(!ini.ReadString(section, "eT", "").contains("account"));
+        }
+        QCOMPARE(ini.ReadInteger("Item-0002", "eA", -1), 0);
+        QCOMPARE(ini.ReadString("Item-0002", "eT", ""), Profile::DeletedMarker);
+
+        TGuiFixture::Pick(1);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Mail account"));
+        QCOMPARE(frmMain->eName->text(), QStringLiteral("user1"));
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 1"));
+    }
+
+    void EnablingRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("status");
+        const QString tooShort = QStringLiteral("Must Be 8 Chars Minimum to Save");
+        const QString listed = QStringLiteral("*** Any Changes will Update this Link");
+        QTest::newRow("seven") << "eTitle" << "abcdefg" << false << tooShort;
+        QTest::newRow("blanks do not count") << "eTitle" << " abcdefg " << false << tooShort;
+        QTest::newRow("eight") << "eTitle" << "abcdefgh" << true << QString();
+        QTest::newRow("listed, other capitals") << "eTitle" << "BANK ACCOUNT" << true << listed;
+        QTest::newRow("link with no title") << "eLink" << "x" << false << tooShort;
+        QTest::newRow("notes with no title") << "eNotes" << "x" << false << tooShort;
+    }
+    void EnablingRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, save);
+        QFETCH(QString, status);
+        F->WriteProfile({"Bank account"});
+        F->ShowUnlocked();
+        QTest::keyClicks(frmMain->findChild<QWidget *>(field), typed);
+        QCOMPARE(frmMain->btnSave->isEnabled(), save);
+        QVERIFY(frmMain->btnClear->isEnabled());
+        QVERIFY(!frmMain->btnDelete->isEnabled());
+        QCOMPARE(frmMain->lblStat->text(), status);
+        if (!status.isEmpty())
+            QCOMPARE(StatusColour(), status.startsWith("***") ? QColor(0, 128, 128) : QColor(255, 0, 0));
+    }
+
+    void ListIsSortedWithoutRegardToCase()
+    {
+        const QString longTitle = QString(90, u'L') + "0123456789";
+        F->WriteProfile({"banana split", "Apple pie", "cherry tart", "apple crumble", "Zebra", "zebra", "Bank",
+                         longTitle});
+        F->ShowUnlocked();
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"apple crumble", "Apple pie", "banana split", "Bank",
+                                                         "cherry tart", QString(80, u'L'), "Zebra", "zebra"}));
+        QCOMPARE(frmMain->Places->item(3)->text(), "Bank" + QString(76, u' ') + "6");
+        QCOMPARE(frmMain->Places->item(5)->text(), QString(80, u'L') + "7");
+        QCOMPARE(frmMain->Places->selectedItems().size(), 0);
+
+        // Picking the long title loads it whole and still finds it listed.
+        TGuiFixture::Pick(5);
+        QCOMPARE(frmMain->eTitle->text(), longTitle);
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("*** Any Changes will Update this Link"));
+    }
+
+    void PickingLoadsTheEntry()
+    {
+        F->WriteProfile({"Bank account", "Mail account", "Shop account"});
+        F->ShowUnlocked();
+        TGuiFixture::Pick(1);
+        QCOMPARE(frmMain->FRecNo, 1);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Mail account"));
+        QCOMPARE(frmMain->eLink->text(), QStringLiteral("https://site1.example"));
+        QCOMPARE(frmMain->ePass->text(), QStringLiteral("pass1"));
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Password);
+        QVERIFY(!frmMain->btnSave->isEnabled());
+        QVERIFY(frmMain->btnClear->isEnabled() && frmMain->btnDelete->isEnabled());
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("*** Any Changes will Update this Link"));
+        QCOMPARE(StatusColour(), QColor(0, 128, 128));
+
+        // The reveal toggle shows the password; the next entry comes masked again.
+        frmMain->actRevealPass->trigger();
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        QTest::keyClick(frmMain->Places, Qt::Key_Down);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Shop account"));
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Password);
+
+        frmMain->btnClearClick();
+        QVERIFY(frmMain->eTitle->text().isEmpty());
+        QVERIFY(!frmMain->btnDelete->isEnabled());
+        QCOMPARE(frmMain->Places->selectedItems().size(), 1); // the line stays selected
+    }
+
+    void BlankTitleCannotBeOpened()
+    {
+        TestSupport::WriteBytes(F->IniPath(), "[_Setup_]\r\nSeed=0\r\nDimmer=0\r\n[Item-0000]\r\neA=0\r\neT=  \r\n");
+        DialogScript::QueueAnswer(mrNo);
+        frmMain->FormShow();
+        QCOMPARE(frmMain->Places->count(), 1);
+        const QSignalBlocker blocker(frmMain->Places);
+        frmMain->Places->setCurrentRow(0);
+        QVERIFY_THROWS_EXCEPTION(EConvertError, frmMain->PlacesClick());
+        QVERIFY(frmMain->eTitle->text().isEmpty());
+    }
+
+    void IdleTimerRestarts()
+    {
+        F->WriteProfile({"Bank account", "Mail account"}, true, 2000);
+        F->ShowUnlocked();
+        QVERIFY(frmMain->Timer1->isActive());
+        QCOMPARE(frmMain->Timer1->interval(), 2000);
+
+        // Typing does not restart it; picking does.
+        QTest::qWait(500);
+        QTest::keyClicks(frmMain->eTitle, "typing");
+        QVERIFY(frmMain->Timer1->remainingTime() < 1700);
+        TGuiFixture::Pick(0);
+        QVERIFY(frmMain->Timer1->remainingTime() > 1800);
+
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->Timer1Timer());
+        QCOMPARE(F->Exit.Code, 100);
+    }
+
+    void StoredTimerOfZeroNeverFires_data()
+    {
+        QTest::addColumn<int>("timer");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -5;
+    }
+    void StoredTimerOfZeroNeverFires()
+    {
+        QFETCH(int, timer);
+        F->WriteProfile({"Bank account"}, true, timer);
+        F->ShowUnlocked();
+        QVERIFY(!frmMain->Timer1->isActive());
+        TGuiFixture::Pick(0);
+        QVERIFY(!frmMain->Timer1->isActive());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"

@@ -1,0 +1,143 @@
+#include "GuiFixture.h"
+
+#include "WindowLook.h"
+
+#include <QLabel>
+
+class TestPassDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+    // Shows the dialog, runs the keys in its loop, then closes it with the close box if it
+    // is still open. Returns the modal result.
+    static int Show(const std::function<void()> &keys)
+    {
+        QTimer::singleShot(0, frmPass, [keys] {
+            keys();
+            if (frmPass->isVisible())
+                frmPass->close();
+        });
+        return frmPass->ShowModal();
+    }
+
+private slots:
+    void initTestCase() { LoadFormFonts(); }
+    void init() { F = std::make_unique<TGuiFixture>(); }
+    void cleanup() { F.reset(); }
+
+    void Accepting_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("eight letters") << "abcdefgh" << false << int(mrOk) << QByteArray("abcdefgh");
+        QTest::newRow("seven letters") << "abcdefg" << false << int(mrCancel) << QByteArray();
+        QTest::newRow("blanks before do not count") << "  abcdefgh" << false << int(mrOk) << QByteArray("abcdefgh");
+        QTest::newRow("blank after does not count") << "abcdefg " << false << int(mrCancel) << QByteArray();
+        QTest::newRow("typed space dropped by the next key") << "abc defgh" << false << int(mrOk)
+                                                             << QByteArray("abcdefgh");
+        QTest::newRow("pasted space inside stays") << "abc defgh" << true << int(mrOk) << QByteArray("abc defgh");
+        QTest::newRow("twelve at most") << "abcdefghijklmnop" << false << int(mrOk) << QByteArray("abcdefghijkl");
+        QTest::newRow("pasted past twelve") << "abcdefghijklmnop" << true << int(mrOk) << QByteArray("abcdefghijkl");
+        QTest::newRow("four characters, eight bytes") << QString::fromUtf8("\u00e9\u00e9\u00e9\u00e9") << true << int(mrOk)
+                                                      << QByteArray("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
+    }
+    void Accepting()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(int, result);
+        QFETCH(QByteArray, password);
+        if (result != mrOk)
+            DialogScript::QueueAnswer(mrOk);
+        QString left;
+        const int shown = Show([&] {
+            if (pasted)
+                frmPass->ePW->insert(typed);
+            else
+                QTest::keyClicks(frmPass->ePW, typed);
+            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+            left = frmPass->ePW->text();
+        });
+        QCOMPARE(shown, result);
+        QCOMPARE(frmPass->GetPassword(), password);
+        const auto messages = DialogScript::TakeShown();
+        if (result == mrOk) {
+            QVERIFY(messages.isEmpty());
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].Kind, QStringLiteral("Error"));
+            QCOMPARE(messages[0].Text, QStringLiteral("Password Must be Longer Than 7 Characters"));
+            QCOMPARE(left, Trim(typed)); // the text stays in the box for the user to extend
+        }
+    }
+
+    void EscapeDoesNotClose()
+    {
+        bool openAfterEscape = false;
+        QCOMPARE(Show([&] {
+                     QTest::keyClicks(frmPass->ePW, "abc");
+                     QTest::keyClick(frmPass->ePW, Qt::Key_Escape);
+                     QTest::keyClick(frmPass, Qt::Key_Escape);
+                     openAfterEscape = frmPass->isVisible();
+                 }),
+                 int(mrCancel));
+        QVERIFY(openAfterEscape);
+        QCOMPARE(frmPass->GetPassword(), QByteArray());
+    }
+
+    void ShowingStartsEmptyAndColourFollowsTheText()
+    {
+        // The timer runs while the dialog is hidden too.
+        frmPass->ePW->setText("leftover");
+        QTRY_COMPARE_WITH_TIMEOUT(frmPass->ePW->palette().color(QPalette::Base), QColor(0, 255, 0), 1000);
+        QString atShow;
+        QColor empty, seven, eight;
+        Show([&] {
+            atShow = frmPass->ePW->text();
+            QTRY_COMPARE_WITH_TIMEOUT(frmPass->ePW->palette().color(QPalette::Base), QColor(255, 0, 0), 1000);
+            empty = frmPass->ePW->palette().color(QPalette::Base);
+            QTest::keyClicks(frmPass->ePW, "abcdefg");
+            QTRY_COMPARE_WITH_TIMEOUT(frmPass->ePW->palette().color(QPalette::Base), QColor(255, 0, 0), 1000);
+            seven = frmPass->ePW->palette().color(QPalette::Base);
+            QTest::keyClicks(frmPass->ePW, "h");
+            QTRY_COMPARE_WITH_TIMEOUT(frmPass->ePW->palette().color(QPalette::Base), QColor(0, 255, 0), 1000);
+            eight = frmPass->ePW->palette().color(QPalette::Base);
+            frmPass->ePW->setText("  abcdefgh  "); // a paste with blanks: trimmed by the next tick
+            QTRY_COMPARE_WITH_TIMEOUT(frmPass->ePW->text(), QStringLiteral("abcdefgh"), 1000);
+        });
+        QCOMPARE(atShow, QString());
+        QCOMPARE(empty, QColor(255, 0, 0));
+        QCOMPARE(seven, QColor(255, 0, 0));
+        QCOMPARE(eight, QColor(0, 255, 0));
+    }
+
+    void HeightKeepsTheBoxAtTheBottom()
+    {
+        frmPass->SetHeight(72);
+        const int client = frmPass->height();
+        QCOMPARE(client, 37);
+        QCOMPARE(frmPass->ePW->geometry().bottom() + 1, client - 8);
+        QVERIFY(frmPass->Label1->geometry().bottom() < 0); // the label left the visible area
+        frmPass->SetHeight(127);
+        QCOMPARE(frmPass->height(), 92);
+        QCOMPARE(frmPass->ePW->y(), 57);
+        QCOMPARE(frmPass->Label1->y(), 18);
+    }
+
+    void PasswordCharacterMasksEveryCharacter()
+    {
+        frmPass->SetPasswordChar(u'#');
+        frmPass->ePW->setText("secret12");
+        QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("########"));
+        frmPass->SetPasswordChar(QChar());
+        QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("secret12"));
+    }
+};
+
+QTEST_MAIN(TestPassDialog)
+#include "TestPassDialog.moc"
