@@ -98,8 +98,12 @@ int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon ic
                                     {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel}};
     QHash<QAbstractButton *, int> results;
     for (const TButton &b : known) {
-        if (buttons & b.Flag)
-            results.insert(box.addButton(QString::fromLatin1(b.Text), b.Role), b.Result);
+        if (!(buttons & b.Flag))
+            continue;
+        QPushButton *button = box.addButton(QString::fromLatin1(b.Text), b.Role);
+        results.insert(button, b.Result);
+        if (results.size() == 1)
+            box.setDefaultButton(button); // the first button answers Enter
     }
     box.exec();
     return results.value(box.clickedButton(), (buttons & mbCancel) ? mrCancel : mrNone);

@@ -1,0 +1,185 @@
+#include "Desktop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+QString FreeDisplay()
+{
+    for (int n = 140; n < 400; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return {};
+}
+
+template<typename Predicate>
+bool WaitFor(Predicate done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+TDesktop::TDesktop()
+{
+    for (int attempt = 0; attempt < 5 && !FRunning; ++attempt) {
+        FDisplay = FreeDisplay();
+        FServer.start(QStringLiteral("Xvfb"), {FDisplay, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        const QString socket = "/tmp/.X11-unix/X" + FDisplay.mid(1);
+        FRunning = FServer.waitForStarted(5000) && WaitFor([&] { return QFile::exists(socket); }, 5000);
+        if (!FRunning) {
+            FServer.kill();
+            FServer.waitForFinished(2000);
+        }
+    }
+    if (!FRunning)
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", FDisplay);
+    FWindowManager.setProcessEnvironment(env);
+    FWindowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
+    FWindowManager.waitForStarted(5000);
+    // The window manager is up once it answers for the root window.
+    WaitFor([&] { return Run("wmctrl", {"-m"}).contains("Openbox"); }, 5000);
+}
+
+TDesktop::~TDesktop()
+{
+    for (QProcess *process : {&FWindowManager, &FServer}) {
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+}
+
+QString TDesktop::Run(const QString &program, const QStringList &arguments, int timeoutMs) const
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", FDisplay);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString TDesktop::WaitForWindow(const QString &caption, int timeoutMs) const
+{
+    QString id;
+    WaitFor(
+        [&] {
+            id = Run("xdotool", {"search", "--onlyvisible", "--name",
+                                 "^" + QRegularExpression::escape(caption) + "$"})
+                     .section(u'\n', 0, 0);
+            return !id.isEmpty();
+        },
+        timeoutMs);
+    if (!id.isEmpty())
+        QThread::msleep(150); // let the window take its first keys and clicks
+    return id;
+}
+
+bool TDesktop::WaitUntilGone(const QString &caption, int timeoutMs) const
+{
+    return WaitFor([&] { return !VisibleCaptions().contains(caption); }, timeoutMs);
+}
+
+QStringList TDesktop::VisibleCaptions() const
+{
+    QStringList captions;
+    for (const QString &line : Run("wmctrl", {"-l"}).split(u'\n', Qt::SkipEmptyParts))
+        captions.append(line.section(u' ', 4).trimmed());
+    return captions;
+}
+
+void TDesktop::Activate(const QString &window) const
+{
+    Run("xdotool", {"windowactivate", "--sync", window});
+}
+
+void TDesktop::Keys(const QString &window, const QStringList &keys) const
+{
+    Activate(window);
+    Run("xdotool", QStringList{"key", "--clearmodifiers", "--delay", "60"} + keys);
+}
+
+void TDesktop::Type(const QString &window, const QString &text) const
+{
+    Activate(window);
+    Run("xdotool", {"type", "--delay", "20", text}, 30000);
+}
+
+void TDesktop::Click(const QString &window, int x, int y) const
+{
+    Activate(window);
+    Run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+    QThread::msleep(100);
+}
+
+void TDesktop::Close(const QString &caption) const
+{
+    Run("wmctrl", {"-c", caption});
+}
+
+void TDesktop::Screenshot(const QString &path) const
+{
+    Run("import", {"-window", "root", path});
+}
+
+TProgram::TProgram(const TDesktop &desktop) : FDesktop(desktop)
+{
+    QFile::copy(QStringLiteral(HOLLYVANE_EXE), FFolder.filePath("hollyvane"));
+    FProcess.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+TProgram::~TProgram()
+{
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+    }
+}
+
+void TProgram::Start(const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", FDesktop.Display());
+    env.remove("QT_QPA_PLATFORM");
+    FProcess.setProcessEnvironment(env);
+    FProcess.setWorkingDirectory(QDir::tempPath()); // the files follow the executable, not the working folder
+    FProcess.start(FFolder.filePath("hollyvane"), arguments);
+    FProcess.waitForStarted(5000);
+}
+
+int TProgram::WaitForExit(int timeoutMs)
+{
+    if (!FProcess.waitForFinished(timeoutMs)) {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+        return -1;
+    }
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+}
+
+QString TProgram::Output()
+{
+    return QString::fromLocal8Bit(FProcess.readAll());
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A virtual X display with a window manager, and the tools that drive windows on it.
+class TDesktop
+{
+public:
+    TDesktop();
+    ~TDesktop();
+
+    bool IsRunning() const { return FRunning; }
+    QString Display() const { return FDisplay; }
+
+    // Runs a tool on the display; returns its standard output.
+    QString Run(const QString &program, const QStringList &arguments, int timeoutMs = 10000) const;
+
+    // The id of the visible window with exactly this caption, or an empty text after the timeout.
+    QString WaitForWindow(const QString &caption, int timeoutMs = 10000) const;
+    bool WaitUntilGone(const QString &caption, int timeoutMs = 10000) const;
+    QStringList VisibleCaptions() const;
+
+    void Activate(const QString &window) const;
+    // Keys in xdotool's names ("Return", "ctrl+g", "Tab"), sent to the active window.
+    void Keys(const QString &window, const QStringList &keys) const;
+    void Type(const QString &window, const QString &text) const;
+    // A click at x, y inside the window's client area.
+    void Click(const QString &window, int x, int y) const;
+    // Closes the window with this caption the way its close box does.
+    void Close(const QString &caption) const;
+    void Screenshot(const QString &path) const;
+
+private:
+    QString FDisplay;
+    QProcess FServer;
+    QProcess FWindowManager;
+    bool FRunning = false;
+};
+
+// A copy of the program in a folder of its own, its two files beside it.
+class TProgram
+{
+public:
+    explicit TProgram(const TDesktop &desktop);
+    ~TProgram();
+
+    QString Folder() const { return FFolder.path(); }
+    QString IniPath() const { return FFolder.filePath("hollyvane.ini"); }
+    QString KeyPath() const { return FFolder.filePath("hollyvane.dat"); }
+
+    void Start(const QStringList &arguments = {});
+    // The exit code, or -1 when the program did not end in time (it is killed then).
+    int WaitForExit(int timeoutMs = 10000);
+    QString Output();
+
+private:
+    const TDesktop &FDesktop;
+    QTemporaryDir FFolder;
+    QProcess FProcess;
+};

@@ -1,0 +1,282 @@
+#include "Desktop.h"
+
+#include "IniFile.h"
+#include "RecordStore.h"
+#include "TestSupport.h"
+#include "iDat.h"
+
+#include <QDir>
+#include <QTest>
+#include <QThread>
+
+using namespace TestSupport;
+
+// The real program on a virtual display, driven as a person would: keys, clicks and the close box.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TDesktop> FDesktop;
+    std::unique_ptr<TProgram> FProgram;
+    const QString FPassword = QStringLiteral("password8");
+
+    // Places in the main window's client area.
+    static constexpr QPoint TitleField{340, 26};
+    static constexpr QPoint LinkField{340, 70};
+    static constexpr QPoint SaveButton{324, 305};
+    static constexpr QPoint DeleteButton{558, 305};
+    static constexpr QPoint FirstLine{60, 8};
+
+    TDesktop &D() { return *FDesktop; }
+    TProgram &P() { return *FProgram; }
+
+    QString MainWindow()
+    {
+        const QString id = D().WaitForWindow("Hollyvane");
+        [&] { QVERIFY2(!id.isEmpty(), "no main window"); }();
+        return id;
+    }
+
+    void Answer(const QString &caption, const QStringList &keys)
+    {
+        const QString id = D().WaitForWindow(caption);
+        QVERIFY2(!id.isEmpty(), qPrintable("no window " + caption));
+        D().Keys(id, keys);
+    }
+
+    void TypeInto(const QString &caption, const QString &text)
+    {
+        const QString id = D().WaitForWindow(caption);
+        QVERIFY2(!id.isEmpty(), qPrintable("no window " + caption));
+        D().Type(id, text);
+        D().Keys(id, {"Return"});
+    }
+
+    // The first start: the offer, Yes, a new password, the window.
+    void SetNewPassword(const QString &password)
+    {
+        Answer("Warning", {"Return"});
+        TypeInto("Enter New Password", password);
+        QVERIFY(D().WaitUntilGone("Enter New Password"));
+    }
+
+    void Unlock(const QString &password)
+    {
+        TypeInto("Enter Password", password);
+        QVERIFY(D().WaitUntilGone("Enter Password"));
+    }
+
+    void CloseMainWindow(int expected = 0)
+    {
+        D().Close("Hollyvane");
+        QCOMPARE(P().WaitForExit(), expected);
+    }
+
+    // Entries written enciphered under FPassword, as the program writes new entries.
+    void WriteVault(const QStringList &titles, int timeout = 300000)
+    {
+        WriteBytes(P().KeyPath(), CountingKey());
+        TdmiDat cipher(nullptr, P().KeyPath());
+        QVERIFY(cipher.DeriveKey(FPassword.toUtf8()));
+        TIniFile ini(P().IniPath());
+        TRecordStore store(ini, cipher, 9, TdmiDat::PasswordSum(FPassword));
+        store.WriteSetup({9, TdmiDat::PasswordSum(FPassword), timeout}, true);
+        for (int i = 0; i < titles.size(); ++i) {
+            TRecord r{titles[i], "https://example.com/" + QString::number(i), "user" + QString::number(i),
+                      "pass" + QString::number(i), "first line\nsecond line", 0};
+            store.WriteRecord(RecordSection(i), r, true);
+        }
+        ini.UpdateFile();
+    }
+
+    // Every entry below the count, deciphered with the password and the key file.
+    QList<TRecord> ReadVault(const QString &password)
+    {
+        TdmiDat cipher(nullptr, P().KeyPath());
+        cipher.DeriveKey(password.toUtf8());
+        TIniFile ini(P().IniPath());
+        const TSetup setup = TRecordStore::ReadSetup(ini);
+        TRecordStore store(ini, cipher, setup.Seed, setup.Dimmer);
+        QList<TRecord> records;
+        const int count = store.ScanCatalogue().Count;
+        for (int i = 0; i < count; ++i)
+            records.append(store.ReadRecord(RecordSection(i)));
+        return records;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FDesktop = std::make_unique<TDesktop>();
+        QVERIFY2(FDesktop->IsRunning(), "Xvfb did not start");
+    }
+    void init() { FProgram = std::make_unique<TProgram>(*FDesktop); }
+    void cleanup()
+    {
+        if (QTest::currentTestFailed()) {
+            const QString shot = QDir::current().filePath(QString("e2e-%1.png").arg(QTest::currentTestFunction()));
+            D().Screenshot(shot);
+            qWarning("screenshot: %s; program output: %s", qPrintable(shot), qPrintable(P().Output()));
+        }
+        FProgram.reset();
+        for (const QString &caption : D().VisibleCaptions())
+            D().Close(caption);
+    }
+    void cleanupTestCase() { FDesktop.reset(); }
+
+    void FirstStartSetsAPassword()
+    {
+        P().Start({"--ignored", "argument"});
+        SetNewPassword(FPassword);
+        MainWindow();
+        CloseMainWindow(0);
+        const QByteArray ini = ReadBytes(P().IniPath());
+        QVERIFY2(ini.startsWith("[_Setup_]\r\nSeed="), ini.constData());
+        QVERIFY(ini.contains("\r\nDimmer=" + QByteArray::number(TdmiDat::PasswordSum(FPassword)) + "\r\nTimer=300000\r\n"
+                             "NOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n"));
+        QCOMPARE(ReadBytes(P().KeyPath()).size(), 256);
+        QCOMPARE(QFileInfo(P().IniPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    void EntrySurvivesARestartAndItsNumberIsReused()
+    {
+        P().Start();
+        SetNewPassword(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Type(window, "Example bank");
+        D().Keys(window, {"Tab"});
+        D().Type(window, "https://bank.example.com");
+        D().Keys(window, {"Tab"});
+        D().Type(window, "jane.doe");
+        D().Keys(window, {"Tab"});
+        D().Type(window, "s3cret-pw");
+        D().Click(window, SaveButton.x(), SaveButton.y());
+        CloseMainWindow(0);
+        QList<TRecord> records = ReadVault(FPassword);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Title, QStringLiteral("Example bank"));
+        QCOMPARE(records[0].Pass, QStringLiteral("s3cret-pw"));
+        QVERIFY(!ReadBytes(P().IniPath()).contains("s3cret")); // stored enciphered
+
+        // Again with the password: pick it, delete it, and a new entry takes number 0.
+        P().Start();
+        Unlock(FPassword);
+        const QString again = MainWindow();
+        D().Click(again, FirstLine.x(), FirstLine.y());
+        D().Click(again, DeleteButton.x(), DeleteButton.y());
+        QTRY_VERIFY(TIniFile(P().IniPath()).ReadString("Item-0000", "eT", "") == Profile::DeletedMarker);
+        D().Click(again, TitleField.x(), TitleField.y());
+        D().Type(again, "Example mail");
+        D().Click(again, SaveButton.x(), SaveButton.y());
+        CloseMainWindow(0);
+        records = ReadVault(FPassword);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Title, QStringLiteral("Example mail"));
+    }
+
+    void ExitCodes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("dialog closed") << "close" << 2;
+        QTest::newRow("wrong password") << "wrong" << 5;
+        QTest::newRow("idle while the dialog waits") << "idle-dialog" << 100;
+        QTest::newRow("idle in the window") << "idle-window" << 100;
+    }
+    void ExitCodes()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        WriteVault({"Example bank"}, how.startsWith("idle") ? 2000 : 300000);
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start();
+        if (how == "close") {
+            D().WaitForWindow("Enter Password");
+            D().Close("Enter Password");
+        } else if (how == "wrong") {
+            TypeInto("Enter Password", "password9");
+            Answer("Error", {"Return"});
+        } else if (how == "idle-window") {
+            Unlock(FPassword);
+            const QString window = MainWindow();
+            D().Click(window, TitleField.x(), TitleField.y());
+            D().Type(window, "typing does not keep it open");
+        }
+        QCOMPARE(P().WaitForExit(8000), code);
+        QCOMPARE(ReadBytes(P().IniPath()), before);
+    }
+
+    void FolderInPlaceOfTheKeyFileEndsWith9()
+    {
+        QVERIFY(QDir(P().Folder()).mkdir("hollyvane.dat"));
+        P().Start();
+        Answer("Warning", {"Return"});
+        TypeInto("Enter New Password", FPassword);
+        Answer("Information", {"Return"});
+        QCOMPARE(P().WaitForExit(), 9);
+    }
+
+    void CtrlGDecryptsThenTheNextStartEnciphersAgain()
+    {
+        WriteVault({"Example bank", "Example mail", "Example shop"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Keys(window, {"ctrl+g"});
+        Answer("Warning", {"Return"}); // the confirmation
+        Answer("Warning", {"Return"}); // the message
+        QCOMPARE(P().WaitForExit(), 0);
+
+        const TIniFile plain(P().IniPath());
+        QCOMPARE(plain.ReadInteger("_Setup_", "Seed", -1), 0);
+        QCOMPARE(plain.ReadInteger("_Setup_", "Dimmer", -1), 0);
+        for (int i = 0; i < 3; ++i) {
+            const QString section = RecordSection(i);
+            QCOMPARE(plain.ReadInteger(section, "eA", -1), 0);
+            QCOMPARE(plain.ReadString(section, "eU", ""), "user" + QString::number(i));
+            QCOMPARE(plain.ReadString(section, "eN", ""), QStringLiteral("first line$$CR$$second line"));
+        }
+        QVERIFY(ReadBytes(P().IniPath()).contains("[Item-0001]\r\neA=0\r\neT=Example mail\r\n"
+                                                  "eL=https://example.com/1\r\neU=user1\r\neP=pass1\r\n"
+                                                  "eN=first line$$CR$$second line\r\n\r\n"));
+
+        // The next start offers a new password and enciphers every entry under it.
+        P().Start();
+        SetNewPassword("new-password");
+        MainWindow();
+        CloseMainWindow(0);
+        const QList<TRecord> records = ReadVault("new-password");
+        QCOMPARE(records.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(TIniFile(P().IniPath()).ReadInteger(RecordSection(i), "eA", 0) != 0);
+            QCOMPARE(records[i].Name, "user" + QString::number(i));
+        }
+    }
+
+    void CtrlIStoresMinutes()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Keys(window, {"ctrl+i"});
+        for (const QString minutes : {"0", "101", "3"}) {
+            const QString box = D().WaitForWindow("Enter New Timeout in Minutes");
+            QVERIFY(!box.isEmpty());
+            D().Keys(box, {"ctrl+a"});
+            D().Type(box, minutes);
+            D().Keys(box, {"Return"});
+            QThread::msleep(300);
+        }
+        QTRY_COMPARE(TIniFile(P().IniPath()).ReadInteger("_Setup_", "Timer", -1), 180000);
+        QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
+        CloseMainWindow(0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "TestEndToEnd.moc"
