@@ -1,8 +1,9 @@
 // Hollyvane: start-up, shutdown and the process exit codes.
 //
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
-// dialog was closed; 5 a wrong password; 6 no key could be derived from the password; 9 the
-// master key file could not be created; 100 the idle timeout passed.
+// dialog was closed; 3 another Hollyvane is using the same files; 5 a wrong password; 6 no key
+// could be derived from the password; 9 the master key file could not be created or read;
+// 100 the idle timeout passed.
 #include "Application.h"
 
 #include "Dialogs.h"
@@ -10,14 +11,41 @@
 #include "Main.h"
 #include "Pass.h"
 #include "Process.h"
+#include "SysUtils.h"
 #include "WindowLook.h"
 #include "iDat.h"
+
+#include <QLockFile>
+
+namespace {
+
+constexpr int AlreadyRunning = 3;
+
+// Two processes on the same pair of files would each write from their own view of them: the
+// files are held for the whole run. A lock left by a process that died is taken over.
+void LockFiles(QLockFile &lock)
+{
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        AddExitRoutine([&lock] { lock.unlock(); });
+        return;
+    }
+    if (lock.error() != QLockFile::LockFailedError)
+        return; // a folder that cannot hold the lock cannot be written either: the saves will say so
+    MessageDlg(QStringLiteral("Hollyvane is already running with %1").arg(ChangeFileExt(ExeName(), QStringLiteral(".ini"))),
+               TMsgDlgType::Error, mbOK, 0);
+    ExitProcess(AlreadyRunning);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
     application.setWindowIcon(HollyvaneIcon());
     LoadFormFonts();
+    QLockFile lock(ChangeFileExt(ExeName(), QStringLiteral(".lock")));
+    LockFiles(lock);
     try {
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;

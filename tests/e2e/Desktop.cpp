@@ -147,39 +147,51 @@ void TDesktop::Screenshot(const QString &path) const
 TProgram::TProgram(const TDesktop &desktop) : FDesktop(desktop)
 {
     QFile::copy(QStringLiteral(HOLLYVANE_EXE), FFolder.filePath("hollyvane"));
-    FProcess.setProcessChannelMode(QProcess::MergedChannels);
 }
 
 TProgram::~TProgram()
 {
-    if (FProcess.state() != QProcess::NotRunning) {
-        FProcess.kill();
-        FProcess.waitForFinished(3000);
+    for (const auto &process : FProcesses) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
     }
 }
 
 void TProgram::Start(const QStringList &arguments)
 {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", FDesktop.Display());
     env.remove("QT_QPA_PLATFORM");
-    FProcess.setProcessEnvironment(env);
-    FProcess.setWorkingDirectory(QDir::tempPath()); // the files follow the executable, not the working folder
-    FProcess.start(FFolder.filePath("hollyvane"), arguments);
-    FProcess.waitForStarted(5000);
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(QDir::tempPath()); // the files follow the executable, not the working folder
+    process->start(FFolder.filePath("hollyvane"), arguments);
+    process->waitForStarted(5000);
+    FProcesses.push_back(std::move(process));
 }
 
 int TProgram::WaitForExit(int timeoutMs)
 {
-    if (!FProcess.waitForFinished(timeoutMs)) {
-        FProcess.kill();
-        FProcess.waitForFinished(3000);
+    if (!Latest().waitForFinished(timeoutMs)) {
+        Kill();
         return -1;
     }
-    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+    return Latest().exitStatus() == QProcess::NormalExit ? Latest().exitCode() : -1;
 }
 
 QString TProgram::Output()
 {
-    return QString::fromLocal8Bit(FProcess.readAll());
+    QString output;
+    for (const auto &process : FProcesses)
+        output += QString::fromLocal8Bit(process->readAll());
+    return output;
+}
+
+void TProgram::Kill()
+{
+    Latest().kill();
+    Latest().waitForFinished(3000);
 }

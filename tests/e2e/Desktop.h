@@ -53,13 +53,17 @@ public:
     QString IniPath() const { return FFolder.filePath("hollyvane.ini"); }
     QString KeyPath() const { return FFolder.filePath("hollyvane.dat"); }
 
+    // Starts one more run of the program; the calls below concern the latest one.
     void Start(const QStringList &arguments = {});
     // The exit code, or -1 when the program did not end in time (it is killed then).
     int WaitForExit(int timeoutMs = 10000);
     QString Output();
+    void Kill();
 
 private:
+    QProcess &Latest() { return *FProcesses.back(); }
+
     const TDesktop &FDesktop;
     QTemporaryDir FFolder;
-    QProcess FProcess;
+    std::vector<std::unique_ptr<QProcess>> FProcesses;
 };

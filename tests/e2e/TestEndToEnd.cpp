@@ -256,6 +256,29 @@ private slots:
         }
     }
 
+    void SecondInstanceEndsWith3()
+    {
+        WriteVault({"Example bank"});
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start();
+        QVERIFY(!D().WaitForWindow("Enter Password").isEmpty());
+        P().Start();
+        Answer("Error", {"Return"});
+        QCOMPARE(P().WaitForExit(), 3);
+        QCOMPARE(ReadBytes(P().IniPath()), before);
+        D().Close("Enter Password");
+        QVERIFY(D().WaitUntilGone("Enter Password"));
+
+        // A lock left behind by a killed run is taken over.
+        P().Start();
+        QVERIFY(!D().WaitForWindow("Enter Password").isEmpty());
+        P().Kill();
+        P().Start();
+        Unlock(FPassword);
+        MainWindow();
+        CloseMainWindow(0);
+    }
+
     void CtrlIStoresMinutes()
     {
         WriteVault({"Example bank"});
