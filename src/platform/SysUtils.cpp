@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 
@@ -54,8 +55,8 @@ QString ChangeFileExt(const QString &fileName, const QString &ext)
 
 bool FileExists(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    return info.exists() && !info.isDir();
+    // Only a regular file counts: a folder does not, and a pipe or device would block a read.
+    return QFileInfo(fileName).isFile();
 }
 
 QString IntToHex(qint64 value, int digits)
@@ -112,9 +113,13 @@ QByteArray ToNarrow(const QString &text)
     return text.toUtf8();
 }
 
-QString ToWide(const QByteArray &text)
+QString ToWide(QByteArrayView text)
 {
-    return QString::fromUtf8(text);
+    // Text that is not UTF-8 (a vault written under a Windows code page) keeps its characters
+    // as Latin-1 rather than turning into replacement characters.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString wide = utf8.decode(text);
+    return utf8.hasError() ? QString::fromLatin1(text.data(), text.size()) : wide;
 }
 
 QString ExeName()

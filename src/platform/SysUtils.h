@@ -14,7 +14,8 @@ QByteArray Trim(const QByteArray &text);
 // Replaces the extension (from the last "." after the last "/", "\" and ":") by ext, or appends ext.
 QString ChangeFileExt(const QString &fileName, const QString &ext);
 
-// True when a file (not a folder) exists at the path; a symbolic link counts by its target.
+// True when a regular file (not a folder, pipe or device) exists at the path; a symbolic link
+// counts by its target.
 bool FileExists(const QString &fileName);
 
 // Upper-case hexadecimal, zero-padded to at least digits.
@@ -25,9 +26,9 @@ std::optional<int> TryStrToInt(const QString &text);
 // As TryStrToInt, raising EConvertError "'<text>' is not a valid integer value" on failure.
 int StrToInt(const QString &text);
 
-// Narrow text is UTF-8 on this platform.
+// Narrow text is UTF-8 on this platform; narrow text that is not UTF-8 reads as Latin-1.
 QByteArray ToNarrow(const QString &text);
-QString ToWide(const QByteArray &text);
+QString ToWide(QByteArrayView text);
 
 // Full path of the running executable.
 QString ExeName();
