@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QVarLengthArray>
 
@@ -48,6 +49,8 @@ QByteArray NarrowName(const QString &name, QVarLengthArray<char, 64> &buffer)
 TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
 {
     QFile file(fileName);
+    if (file.exists() && !QFileInfo(fileName).isFile())
+        throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
@@ -165,7 +168,7 @@ QString TIniFile::ReadString(const QString &section, const QString &ident, const
     if (place.Line < 0)
         return defaultValue;
     const QByteArrayView text(FSections[place.Section].Lines[place.Line].Text);
-    return QString::fromUtf8(TrimView(text.sliced(text.indexOf('=') + 1))); // ToWide without a copy
+    return ToWide(TrimView(text.sliced(text.indexOf('=') + 1)));
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
@@ -178,7 +181,11 @@ void TIniFile::AddSection(const QByteArray &name)
     TSection &last = FSections.back();
     if (!last.Lines.empty() && last.Lines.back().Eol == TEol::None)
         last.Lines.back().Eol = TEol::CrLf;
-    FSectionIndex.insert(name.toLower(), qsizetype(FSections.size()));
+    // The key owns its bytes: name may point into a caller's buffer, which toLower keeps as
+    // it is when no letter changes.
+    QByteArray key = name.toLower();
+    key.detach();
+    FSectionIndex.insert(key, qsizetype(FSections.size()));
     FSections.push_back({{{'[' + name + ']', TEol::CrLf}}, true});
 }
 
