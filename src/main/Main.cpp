@@ -14,6 +14,7 @@
 #include "iDat.h"
 
 #include <QAction>
+#include <QTextDocument>
 #include <QCollator>
 #include <QKeyEvent>
 #include <QPainter>
@@ -306,7 +307,7 @@ void TfrmMain::btnGoClick()
 void TfrmMain::CopyField(const QLineEdit *field)
 {
     Clipboard->setPlainText(Trim(field->text()));
-    FSecretClipboard->Copy(Clipboard->toPlainText());
+    FSecretClipboard->Copy(Clipboard->document()->toRawText());
 }
 
 void TfrmMain::sbCopyNameClick()

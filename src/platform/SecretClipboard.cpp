@@ -1,11 +1,34 @@
 #include "SecretClipboard.h"
 
+#include "Process.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSet>
+
+namespace {
+
+// The clipboards still alive: the process can end without running any destructor.
+QSet<TSecretClipboard *> &Live()
+{
+    static QSet<TSecretClipboard *> live;
+    return live;
+}
+
+} // namespace
 
 TSecretClipboard::TSecretClipboard(QObject *parent) : QObject(parent)
 {
+    static const bool clearedAtExit = [] {
+        AddExitRoutine([] {
+            for (TSecretClipboard *clipboard : Live())
+                clipboard->ClearIfOurs();
+        });
+        return true;
+    }();
+    Q_UNUSED(clearedAtExit);
+    Live().insert(this);
     FClearTimer.setSingleShot(true);
     FClearTimer.setInterval(ClearAfterMs);
     connect(&FClearTimer, &QTimer::timeout, this, &TSecretClipboard::ClearIfOurs);
@@ -13,6 +36,7 @@ TSecretClipboard::TSecretClipboard(QObject *parent) : QObject(parent)
 
 TSecretClipboard::~TSecretClipboard()
 {
+    Live().remove(this);
     ClearIfOurs();
 }
 

@@ -154,6 +154,11 @@ private slots:
         clipboard->setText("the user's own");
         secret->ClearIfOurs();
         QCOMPARE(clipboard->text(), QStringLiteral("the user's own"));
+
+        // And when the program ends, however it ends.
+        frmMain->sbCopyPassClick();
+        RunExitRoutines();
+        QCOMPARE(clipboard->text(), QString());
     }
 
     void CtrlGRemovesThePassword()
