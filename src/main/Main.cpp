@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QTextDocument>
+#include <QVarLengthArray>
 #include <QCollator>
 #include <QKeyEvent>
 #include <QPainter>
@@ -35,6 +36,16 @@ const QColor Cream(255, 251, 240);
 
 const QString TitleTooShort = QStringLiteral("Must Be 8 Chars Minimum to Save");
 const QString UpdatesListed = QStringLiteral("*** Any Changes will Update this Link");
+
+// A title as the list shows it, padded or cut to 80 characters, folded to one case and hashed:
+// the look-up behind the notice that a title is listed, without a copy per list line.
+size_t ListedTitleKey(QStringView title80)
+{
+    QVarLengthArray<char16_t, 96> folded;
+    for (const QChar c : title80)
+        folded.append(c.toCaseFolded().unicode());
+    return qHashBits(folded.constData(), size_t(folded.size()) * sizeof(char16_t));
+}
 
 QIcon EyeIcon()
 {
@@ -163,7 +174,7 @@ void TfrmMain::eTitleChange()
         btnSave->setEnabled(false);
         return;
     }
-    if (FListedTitles.contains(ListTitle(t).toCaseFolded())) {
+    if (FListedTitles.contains(ListedTitleKey(ListTitle(t)))) {
         SetTextColour(lblStat, Teal);
         lblStat->setText(UpdatesListed);
     }
@@ -220,7 +231,7 @@ void TfrmMain::FillPlaces(QStringList lines)
     FListedTitles.clear();
     FListedTitles.reserve(lines.size());
     for (const auto &[key, index] : keys) {
-        FListedTitles.insert(lines[index].left(Profile::ListTitleWidth).toCaseFolded());
+        FListedTitles.insert(ListedTitleKey(QStringView(lines[index]).left(Profile::ListTitleWidth)));
         sorted.append(std::move(lines[index]));
     }
     const QSignalBlocker blocker(Places);

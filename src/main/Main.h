@@ -110,7 +110,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     TSecretClipboard *FSecretClipboard;
-    QSet<QString> FListedTitles; // the 80-character titles of the list, case-folded
+    QSet<size_t> FListedTitles; // the 80-character titles of the list, case-folded and hashed
     bool FShown = false;
     bool FSelectionChanged = false;
 };
