@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QTextDocument>
-#include <QVarLengthArray>
 #include <QCollator>
 #include <QKeyEvent>
 #include <QPainter>
@@ -23,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 
 TfrmMain *frmMain = nullptr;
 
@@ -41,10 +41,11 @@ const QString UpdatesListed = QStringLiteral("*** Any Changes will Update this L
 // the look-up behind the notice that a title is listed, without a copy per list line.
 size_t ListedTitleKey(QStringView title80)
 {
-    QVarLengthArray<char16_t, 96> folded;
-    for (const QChar c : title80)
-        folded.append(c.toCaseFolded().unicode());
-    return qHashBits(folded.constData(), size_t(folded.size()) * sizeof(char16_t));
+    std::array<char16_t, Profile::ListTitleWidth> folded{};
+    const auto size = std::min<size_t>(size_t(title80.size()), folded.size());
+    for (size_t i = 0; i < size; ++i)
+        folded[i] = title80[qsizetype(i)].toCaseFolded().unicode();
+    return qHashBits(folded.data(), size * sizeof(char16_t));
 }
 
 QIcon EyeIcon()
