@@ -139,6 +139,11 @@ void TDesktop::Close(const QString &caption) const
     Run("wmctrl", {"-c", caption});
 }
 
+bool TDesktop::IsAbove(const QString &window) const
+{
+    return Run("xprop", {"-id", window, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE");
+}
+
 void TDesktop::Screenshot(const QString &path) const
 {
     Run("import", {"-window", "root", path});

@@ -34,6 +34,8 @@ public:
     // Closes the window with this caption the way its close box does.
     void Close(const QString &caption) const;
     void Screenshot(const QString &path) const;
+    // Whether the window asks to stay above the others.
+    bool IsAbove(const QString &window) const;
 
 private:
     QString FDisplay;

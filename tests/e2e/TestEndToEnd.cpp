@@ -285,8 +285,23 @@ private slots:
         P().Start();
         Unlock(FPassword);
         const QString window = MainWindow();
+        QVERIFY(D().IsAbove(window));
         D().Click(window, TitleField.x(), TitleField.y());
+
+        // Letters: the error box, captioned after the program, and the program goes on.
         D().Keys(window, {"ctrl+i"});
+        const QString first = D().WaitForWindow("Enter New Timeout in Minutes");
+        QVERIFY(!first.isEmpty());
+        D().Keys(first, {"ctrl+a"});
+        D().Type(first, "ten");
+        D().Keys(first, {"Return"});
+        Answer("hollyvane", {"Return"});
+        QVERIFY(D().WaitUntilGone("hollyvane"));
+        const QString onTop = MainWindow();
+        QTRY_VERIFY(D().IsAbove(onTop));
+
+        D().Click(onTop, TitleField.x(), TitleField.y());
+        D().Keys(onTop, {"ctrl+i"});
         for (const QString minutes : {"0", "101", "3"}) {
             const QString box = D().WaitForWindow("Enter New Timeout in Minutes");
             QVERIFY(!box.isEmpty());
@@ -297,6 +312,7 @@ private slots:
         }
         QTRY_COMPARE(TIniFile(P().IniPath()).ReadInteger("_Setup_", "Timer", -1), 180000);
         QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
+        QTRY_VERIFY(D().IsAbove(MainWindow()));
         CloseMainWindow(0);
     }
 };
