@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
     application.setWindowIcon(HollyvaneIcon());
+    application.setDesktopFileName(QStringLiteral("hollyvane"));
     LoadFormFonts();
     QLockFile lock(ChangeFileExt(ExeName(), QStringLiteral(".lock")));
     LockFiles(lock);

@@ -48,7 +48,8 @@ size_t ListedTitleKey(QStringView title80)
     return qHashBits(folded.data(), size * sizeof(char16_t));
 }
 
-QIcon EyeIcon()
+// An eye; struck through while the password is shown, to say that a click hides it again.
+QPixmap EyePixmap(bool struck)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -62,7 +63,16 @@ QIcon EyeIcon()
     painter.drawPath(eye);
     painter.setBrush(Navy);
     painter.drawEllipse(QPointF(8, 8), 2.5, 2.5);
-    return QIcon(pixmap);
+    if (struck)
+        painter.drawLine(QPointF(2, 14), QPointF(14, 2));
+    return pixmap;
+}
+
+QIcon EyeIcon()
+{
+    QIcon icon(EyePixmap(false));
+    icon.addPixmap(EyePixmap(true), QIcon::Normal, QIcon::On);
+    return icon;
 }
 
 } // namespace
@@ -111,8 +121,10 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     actRevealPass = ePass->addAction(EyeIcon(), QLineEdit::TrailingPosition);
     actRevealPass->setCheckable(true);
     actRevealPass->setToolTip(QStringLiteral("Show the password"));
-    connect(actRevealPass, &QAction::toggled, this,
-            [this](bool shown) { ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+    connect(actRevealPass, &QAction::toggled, this, [this](bool shown) {
+        ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        actRevealPass->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
+    });
     MaskPassword();
 
     connect(eTitle, &QLineEdit::textChanged, this, &TfrmMain::eTitleChange);

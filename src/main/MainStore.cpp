@@ -21,6 +21,8 @@ int TfrmMain::ReadRecord(const QString &section)
     eName->setText(record.Name);
     ePass->setText(record.Pass);
     eNotes->setPlainText(record.Notes);
+    for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
+        edit->setCursorPosition(0); // a long value shows its start
     FIsNew = false;
     btnSave->setEnabled(false);
     return FRecKey;

@@ -127,6 +127,7 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
     box.setWindowTitle(caption);
     box.setLabelText(prompt);
     box.setTextValue(defaultText);
+    box.setMinimumWidth(320); // room for the whole caption
     return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
 }
 
