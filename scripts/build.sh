@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (tests included). Extra arguments go to cmake.
+# Configures and builds into build/ (tests included), or into the folder that HV_BUILD_DIR
+# names. Extra arguments go to cmake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build -j2
+build=${HV_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j2

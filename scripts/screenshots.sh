@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots, docs/password-dialog.png and docs/main-window.png, from the
+# built program (build/src/app/hollyvane, or under HV_BUILD_DIR; built with scripts/build.sh
+# when missing) on a virtual X display with a window manager: a copy of the program in a
+# temporary folder, a new password, a few made-up entries, one of them picked. Every process
+# it starts ends with it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+exe=${HV_BUILD_DIR:-build}/src/app/hollyvane
+[[ -x $exe ]] || bash scripts/build.sh
+for tool in Xvfb openbox xdotool wmctrl import xprop xwininfo; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+done
+
+password=maple8harbor # shown as typed: the dialog that sets a password does not mask it
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/hollyvane-shots.XXXXXX")
+xvfb='' wm='' app=''
+stop() {
+    local pid
+    for pid in $app $wm $xvfb; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap stop EXIT
+
+# A free display: the server picks the number and writes it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+# The id of the visible window with exactly this caption.
+wait_window() {
+    local id
+    for _ in $(seq 150); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        if [[ -n $id ]]; then
+            echo "$id"
+            return
+        fi
+        sleep 0.1
+    done
+    echo "no window \"$1\"" >&2
+    return 1
+}
+
+# A window with its frame: the client area's place on the screen (xwininfo; xdotool counts the
+# frame twice) widened by the frame extents that the window manager reports.
+shoot() {
+    local id=$1 out=$2 x y w h left=0 right=0 top=0 bottom=0
+    x=$(xwininfo -id "$id" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$id" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$id" | sed -n 's/^ *Width: *//p')
+    h=$(xwininfo -id "$id" | sed -n 's/^ *Height: *//p')
+    read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,) || true
+    import -window root -crop "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))" +repage "$out"
+}
+
+click() { # window, x, y in its client area
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.2
+}
+type_text() {
+    xdotool type --delay 15 -- "$1"
+}
+
+cp "$exe" "$work/hollyvane"
+(cd "$work" && exec ./hollyvane >"$work/hollyvane.log" 2>&1) &
+app=$!
+
+# No password yet: set one.
+id=$(wait_window Warning)
+xdotool windowactivate --sync "$id"
+sleep 0.3
+xdotool key Return
+id=$(wait_window "Enter New Password")
+xdotool windowactivate --sync "$id"
+click "$id" 168 70 # the password box
+type_text "$password"
+sleep 1 # the box turns green on the dialog's next tick
+mkdir -p docs
+xdotool mousemove 1023 767
+shoot "$id" docs/password-dialog.png
+xdotool key Return
+
+# A few made-up entries. Tab goes title, link, user name, password, notes; Clear starts a new entry.
+main=$(wait_window Hollyvane)
+xdotool windowactivate --sync "$main"
+sleep 0.5
+entries=(
+    "Example Bank|https://bank.example.com|jane.doe|rain-Velvet7|Card ends in 0000\nPIN is not stored here"
+    "Example Mail|https://mail.example.com|jane.doe@example.com|tulip-Orbit-42|"
+    "Forum at example.org|https://forum.example.org|jdoe_sample|n0t-a-real-pass|Nickname: Sample Jane"
+    "Example Shop|https://shop.example.net|jane.doe|paper-Kite-9|Order history only"
+)
+for entry in "${entries[@]}"; do
+    IFS='|' read -r title link name pass notes <<<"$entry"
+    click "$main" 440 305 # Clear
+    click "$main" 460 26 # Title
+    type_text "$title"
+    for field in "$link" "$name" "$pass"; do
+        xdotool key Tab
+        type_text "$field"
+    done
+    xdotool key Tab
+    first=1
+    while IFS= read -r line; do
+        ((first)) || xdotool key Return
+        first=0
+        [[ -z $line ]] || type_text "$line"
+    done < <(printf '%b\n' "$notes")
+    click "$main" 324 305 # Save
+done
+
+# Pick the first entry of the list, then take the window away from the mouse.
+click "$main" 100 9
+xdotool mousemove 1023 767
+sleep 0.5
+shoot "$main" docs/main-window.png
+
+# Close the window the way its close box does; the program ends with 0.
+wmctrl -i -c "$main" || true
+for _ in $(seq 50); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+echo "Wrote $root/docs/password-dialog.png and $root/docs/main-window.png"
