@@ -15,6 +15,30 @@ private slots:
     void init() { F = std::make_unique<TGuiFixture>(); }
     void cleanup() { F.reset(); }
 
+    void WindowAndTabOrder()
+    {
+        QCOMPARE(frmMain->windowTitle(), QStringLiteral("Hollyvane"));
+        QCOMPARE(frmMain->size(), QSize(624, 452));
+        QCOMPARE(frmMain->minimumSize(), frmMain->maximumSize());
+        const Qt::WindowFlags flags = frmMain->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint) && flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(frmPass->size(), QSize(339, 92));
+
+        // Tab runs title, link, the group's three fields (the copy buttons take no focus), the
+        // buttons, then the list; from the notes too.
+        QStringList chain;
+        QWidget *w = frmMain->eTitle;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                chain.append(w->objectName());
+            w = w->nextInFocusChain();
+        } while (w != frmMain->eTitle);
+        QCOMPARE(chain, (QStringList{"eTitle", "eLink", "eName", "ePass", "eNotes", "btnSave", "btnClear", "btnDelete",
+                                     "btnGo", "Places"}));
+        QVERIFY(frmMain->eNotes->tabChangesFocus());
+    }
+
     void FirstStartSetsAPasswordOnANewVault()
     {
         DialogScript::QueueAnswer(mrYes);
