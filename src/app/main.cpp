@@ -17,6 +17,8 @@
 
 #include <QLockFile>
 
+#include <csignal>
+
 namespace {
 
 constexpr int AlreadyRunning = 3;
@@ -41,6 +43,9 @@ void LockFiles(QLockFile &lock)
 
 int main(int argc, char *argv[])
 {
+    // A write past a file-size limit fails with an error the program reports, instead of
+    // ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     TApplication application(argc, argv);
     application.setWindowIcon(HollyvaneIcon());
     application.setDesktopFileName(QStringLiteral("hollyvane"));

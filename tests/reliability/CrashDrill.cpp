@@ -1,0 +1,152 @@
+// hv_crashdrill <profile> <key file> <password> <kind>: runs the window's store operations on a
+// profile file, one after another, until it is killed. Kinds:
+//   save-delete  save a new entry (under the number NextRecordNumber gives), then delete it
+//   rewrite      read an entry, write it back with its notes' lines in the other order, entry after entry
+//   passes       the full decryption pass, then the re-key pass
+// Before each write of the file it prints "writing <n>", after it "committed <n> <sha256 of the
+// file read back>", each line flushed. A store error is printed to stderr and ends the drill with 3.
+#include "CrashDrill.h"
+
+#include "Exceptions.h"
+#include "IniFile.h"
+#include "RecordStore.h"
+#include "SysUtils.h"
+#include "iDat.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cstdio>
+#include <type_traits>
+
+namespace {
+
+constexpr int Seed = 9;
+
+using namespace CrashDrill;
+
+class TDrill
+{
+public:
+    TDrill(const QString &profile, const QString &keyFile, const QString &password)
+        : FProfile(profile), FDat(nullptr, keyFile), FPassword(password), FDimmer(TdmiDat::PasswordSum(password))
+    {
+    }
+
+    bool Unlock() { return FDat.DeriveKey(ToNarrow(FPassword)); }
+
+    [[noreturn]] void SaveDelete()
+    {
+        for (;;) {
+            // btnSaveClick: the free number, the entry, the list again.
+            const int recNo = Read([](TRecordStore &s) { return s.NextRecordNumber(); });
+            TRecord added = AddedEntry();
+            Write([&](TRecordStore &s) { s.WriteRecord(RecordSection(recNo), added, true); });
+            ListEntries();
+            // btnDeleteClick: a cleared editor with the marker as its title, written as a new entry.
+            TRecord deleted{Profile::DeletedMarker, {}, {}, {}, {}, 0};
+            Write([&](TRecordStore &s) { s.WriteRecord(RecordSection(recNo), deleted, true); });
+            ListEntries();
+        }
+    }
+
+    [[noreturn]] void Rewrite()
+    {
+        QList<int> numbers;
+        for (const QString &line : Read([](TRecordStore &s) { return s.ScanCatalogue().Lines; }))
+            numbers.append(StrToInt(line.mid(Profile::ListTitleWidth)));
+        if (numbers.isEmpty())
+            throw Exception(QStringLiteral("No entries to rewrite in %1").arg(FProfile));
+        for (qsizetype i = 0;; i = (i + 1) % numbers.size()) {
+            // PlacesClick, an edit of the notes, btnSaveClick.
+            const QString section = RecordSection(numbers[i]);
+            TRecord record = Read([&](TRecordStore &s) { return s.ReadRecord(section); });
+            record.Notes = OtherOrder(record.Notes);
+            Write([&](TRecordStore &s) { s.WriteRecord(section, record, false); });
+            ListEntries();
+        }
+    }
+
+    [[noreturn]] void Passes()
+    {
+        const int timeout = TRecordStore::ReadSetup(TIniFile(FProfile)).Timeout;
+        for (;;) {
+            // DecryptAll of Ctrl+G, then the re-key pass of LoadCatalogue with the same password.
+            Write([](TRecordStore &s) { s.DecryptAll(s.ScanCatalogue().Count); });
+            Write([&](TRecordStore &s) {
+                const TCatalogue catalogue = s.ScanCatalogue();
+                s.WriteSetup({Seed, FDimmer, timeout}, false);
+                s.RekeyAll(catalogue.Count);
+            });
+        }
+    }
+
+private:
+    // One store operation that only reads the file.
+    template<typename Work>
+    std::invoke_result_t<Work, TRecordStore &> Read(Work work)
+    {
+        TIniFile ini(FProfile);
+        TRecordStore store(ini, FDat, Seed, FDimmer);
+        return work(store);
+    }
+
+    // One store operation that writes the file, announced before and after the write.
+    template<typename Work>
+    void Write(Work work)
+    {
+        TIniFile ini(FProfile);
+        TRecordStore store(ini, FDat, Seed, FDimmer);
+        work(store);
+        ++FWrites;
+        std::printf("writing %d\n", FWrites);
+        std::fflush(stdout);
+        ini.UpdateFile();
+        QFile file(FProfile);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        std::printf("committed %d %s\n", FWrites,
+                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().constData());
+        std::fflush(stdout);
+    }
+
+    // LoadCatalogue after a write: the settings and the list, read once.
+    void ListEntries()
+    {
+        Read([](TRecordStore &s) { return s.ScanCatalogue().Count; });
+    }
+
+    QString FProfile;
+    TdmiDat FDat;
+    QString FPassword;
+    int FDimmer;
+    int FWrites = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: hv_crashdrill <profile> <key file> <password> save-delete|rewrite|passes\n");
+        return ExitUsage;
+    }
+    const QString kind = QString::fromLocal8Bit(argv[4]);
+    TDrill drill(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (!drill.Unlock()) {
+        std::fprintf(stderr, "The password is too short\n");
+        return ExitNoKey;
+    }
+    try {
+        if (kind == QLatin1String("save-delete"))
+            drill.SaveDelete();
+        if (kind == QLatin1String("rewrite"))
+            drill.Rewrite();
+        if (kind == QLatin1String("passes"))
+            drill.Passes();
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
+        return ExitStoreError;
+    }
+    std::fprintf(stderr, "unknown kind %s\n", argv[4]);
+    return ExitUsage;
+}
