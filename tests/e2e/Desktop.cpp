@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <sys/resource.h>
+
 namespace {
 
 QString FreeDisplay()
@@ -164,9 +166,15 @@ TProgram::~TProgram()
     }
 }
 
-void TProgram::Start(const QStringList &arguments)
+void TProgram::Start(const QStringList &arguments, qint64 fileSizeLimit)
 {
     auto process = std::make_unique<QProcess>();
+    if (fileSizeLimit > 0) {
+        process->setChildProcessModifier([fileSizeLimit] {
+            rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process->setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", FDesktop.Display());

@@ -256,6 +256,22 @@ private slots:
         }
     }
 
+    void FailedWriteShowsTheErrorAndGoesOn()
+    {
+        WriteVault({"Example bank"});
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start({}, before.size() + 64);
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Type(window, "Example entry that does not fit");
+        D().Click(window, SaveButton.x(), SaveButton.y());
+        Answer("hollyvane", {"Return"}); // "Unable to write to <path>."
+        QVERIFY(D().WaitUntilGone("hollyvane"));
+        CloseMainWindow(0);
+        QCOMPARE(ReadBytes(P().IniPath()), before);
+    }
+
     void SecondInstanceEndsWith3()
     {
         WriteVault({"Example bank"});
