@@ -233,19 +233,33 @@ void TfrmMain::FillPlaces(QStringList lines)
         locale = QLocale(QLocale::English);
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        keys.emplace_back(collator.sortKey(lines[i]), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    // Every title part has the same width, so the lines sort as their titles, and equal titles
+    // as the digits of their numbers: the collator sees the title without its padding only.
+    struct TPlace
+    {
+        QCollatorSortKey Title;
+        QStringView Number;
+        qsizetype Index;
+    };
+    std::vector<TPlace> places;
+    places.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QStringView title = QStringView(lines[i]).left(Profile::ListTitleWidth);
+        while (title.endsWith(u' '))
+            title.chop(1);
+        places.push_back({collator.sortKey(title.toString()), QStringView(lines[i]).mid(Profile::ListTitleWidth), i});
+    }
+    std::sort(places.begin(), places.end(), [](const TPlace &a, const TPlace &b) {
+        const int byTitle = a.Title.compare(b.Title);
+        return byTitle != 0 ? byTitle < 0 : a.Number < b.Number;
+    });
     QStringList sorted;
     sorted.reserve(lines.size());
     FListedTitles.clear();
     FListedTitles.reserve(lines.size());
-    for (const auto &[key, index] : keys) {
-        FListedTitles.insert(ListedTitleKey(QStringView(lines[index]).left(Profile::ListTitleWidth)));
-        sorted.append(std::move(lines[index]));
+    for (const TPlace &place : places) {
+        FListedTitles.insert(ListedTitleKey(QStringView(lines[place.Index]).left(Profile::ListTitleWidth)));
+        sorted.append(std::move(lines[place.Index]));
     }
     const QSignalBlocker blocker(Places);
     Places->clear();
