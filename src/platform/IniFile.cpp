@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,6 +44,51 @@ QByteArray NarrowName(const QString &name, QVarLengthArray<char, 64> &buffer)
     }
     return QByteArray::fromRawData(buffer.constData(), buffer.size());
 }
+
+// Writes to a device through a buffer of at most ChunkSize bytes, so that writing a large file
+// needs no second copy of it in memory. Writes nothing more after a failed or short write.
+class TChunkWriter
+{
+public:
+    TChunkWriter(QIODevice &device, qsizetype sizeHint)
+        : FDevice(device), FBuffer(std::clamp<qsizetype>(sizeHint, 1, ChunkSize), Qt::Uninitialized)
+    {
+    }
+
+    void Put(const char *data, qsizetype size)
+    {
+        while (size > 0) {
+            if (FUsed == FBuffer.size())
+                Flush();
+            const qsizetype n = std::min(size, FBuffer.size() - FUsed);
+            std::memcpy(FBuffer.data() + FUsed, data, size_t(n));
+            FUsed += n;
+            data += n;
+            size -= n;
+        }
+    }
+
+    // True when every byte was written.
+    bool Finish()
+    {
+        Flush();
+        return FOk;
+    }
+
+private:
+    void Flush()
+    {
+        if (FOk && FUsed > 0)
+            FOk = FDevice.write(FBuffer.constData(), FUsed) == FUsed;
+        FUsed = 0;
+    }
+
+    static constexpr qsizetype ChunkSize = 1 << 20;
+    QIODevice &FDevice;
+    QByteArray FBuffer;
+    qsizetype FUsed = 0;
+    bool FOk = true;
+};
 
 } // namespace
 
@@ -87,9 +133,10 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         bool isHeader = false;
         QByteArray name = SectionName(line.Text, &isHeader);
         if (isHeader) {
-            const QByteArray key = std::move(name).toLower();
-            if (!FSectionIndex.contains(key)) // the first of two equal names wins
-                FSectionIndex.insert(key, qsizetype(FSections.size()));
+            // One look-up: a new name reads as section 0, which is never a section with a header.
+            qsizetype &index = FSectionIndex[std::move(name).toLower()];
+            if (index == 0) // the first of two equal names wins
+                index = qsizetype(FSections.size());
             closeSection();
             FSections.push_back({{}, true});
         }
@@ -153,8 +200,14 @@ TIniFile::TKeyPlace TIniFile::FindKey(const QByteArray &section, const QByteArra
     const std::vector<TLine> &lines = FSections[s].Lines;
     for (qsizetype i = 1; i < qsizetype(lines.size()); ++i) {
         const QByteArrayView text(lines[i].Text);
-        const qsizetype eq = text.indexOf('=');
-        if (eq >= 0 && TrimView(text.first(eq)).compare(ident, Qt::CaseInsensitive) == 0)
+        if (text.isEmpty())
+            continue;
+        const auto *eq = static_cast<const char *>(std::memchr(text.data(), '=', size_t(text.size())));
+        if (!eq)
+            continue;
+        // Names of another length never match; the comparison itself is the costly part.
+        const QByteArrayView name = TrimView(text.first(eq - text.data()));
+        if (name.size() == ident.size() && name.compare(ident, Qt::CaseInsensitive) == 0)
             return {s, i};
     }
     return {s, -1};
@@ -254,33 +307,29 @@ void TIniFile::UpdateFile()
 {
     if (!FModified)
         return;
-    qsizetype size = 0;
-    for (const TSection &section : FSections)
-        for (const TLine &line : section.Lines)
-            size += line.Text.size() + 2;
-    QByteArray out(size, Qt::Uninitialized);
-    char *o = out.data();
-    for (const TSection &section : FSections) {
-        for (const TLine &line : section.Lines) {
-            std::memcpy(o, line.Text.constData(), size_t(line.Text.size()));
-            o += line.Text.size();
-            if (line.Eol == TEol::CrLf) {
-                *o++ = '\r';
-                *o++ = '\n';
-            } else if (line.Eol == TEol::Lf) {
-                *o++ = '\n';
-            }
-        }
-    }
-    out.truncate(o - out.constData());
-
     const bool existed = QFile::exists(FFileName);
     const QFileDevice::Permissions permissions = existed ? QFile::permissions(FFileName)
                                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(FFileName);
     // Unbuffered, so a short write shows at the write itself.
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.setPermissions(permissions)
-                    && file.write(out) == out.size() && file.commit();
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.setPermissions(permissions);
+    if (ok) {
+        qsizetype size = 0;
+        for (const TSection &section : FSections)
+            for (const TLine &line : section.Lines)
+                size += line.Text.size() + 2;
+        TChunkWriter writer(file, size);
+        for (const TSection &section : FSections) {
+            for (const TLine &line : section.Lines) {
+                writer.Put(line.Text.constData(), line.Text.size());
+                if (line.Eol == TEol::CrLf)
+                    writer.Put("\r\n", 2);
+                else if (line.Eol == TEol::Lf)
+                    writer.Put("\n", 1);
+            }
+        }
+        ok = writer.Finish() && file.commit();
+    }
     if (!ok)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
     FModified = false;
