@@ -35,7 +35,11 @@ bool TdmiDat::CreateMasterKey()
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const auto size = qint64(FScratch.size());
-    return file.write(reinterpret_cast<const char *>(FScratch.data()), size) == size && file.commit();
+    const bool written = file.write(reinterpret_cast<const char *>(FScratch.data()), size) == size
+                         && SyncFileToDisk(file.handle()) && file.commit();
+    if (written)
+        SyncFolderOf(FKeyFile);
+    return written;
 }
 
 void TdmiDat::LoadMasterKey()

@@ -328,9 +328,11 @@ void TIniFile::UpdateFile()
                     writer.Put("\n", 1);
             }
         }
-        ok = writer.Finish() && file.commit();
+        // QSaveFile's commit does not report a failed flush to the disk: check it first.
+        ok = writer.Finish() && SyncFileToDisk(file.handle()) && file.commit();
     }
     if (!ok)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
+    SyncFolderOf(FFileName);
     FModified = false;
 }

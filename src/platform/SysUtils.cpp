@@ -3,8 +3,14 @@
 #include "Exceptions.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -120,6 +126,29 @@ QString ToWide(QByteArrayView text)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString wide = utf8.decode(text);
     return utf8.hasError() ? QString::fromLatin1(text.data(), text.size()) : wide;
+}
+
+bool SyncFileToDisk(int handle)
+{
+#ifdef Q_OS_UNIX
+    return ::fdatasync(handle) == 0;
+#else
+    Q_UNUSED(handle);
+    return true;
+#endif
+}
+
+void SyncFolderOf(const QString &fileName)
+{
+#ifdef Q_OS_UNIX
+    const int folder = ::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+#else
+    Q_UNUSED(fileName);
+#endif
 }
 
 QString ExeName()

@@ -30,5 +30,11 @@ int StrToInt(const QString &text);
 QByteArray ToNarrow(const QString &text);
 QString ToWide(QByteArrayView text);
 
+// Replacing a file so that it survives a crash of the system: the new content reaches the
+// disk before it is renamed over the old file (false when the disk reports an error), and the
+// rename reaches the disk after.
+bool SyncFileToDisk(int handle);
+void SyncFolderOf(const QString &fileName);
+
 // Full path of the running executable.
 QString ExeName();
