@@ -135,8 +135,13 @@ QByteArray TdmiDat::DecodeField(const QByteArray &text, int keyIndex) const
         return t;
     // Every whole pair is returned, however long the text; a single last digit is dropped.
     QByteArray out(t.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char>(ScanHexPair(t.constData() + 2 * i, 2) ^ FDerivedKey[j]);
+    const char *pair = t.constData();
+    for (qsizetype i = 0; i < out.size(); ++i, pair += 2) {
+        const int high = HexValue(pair[0]);
+        const int low = HexValue(pair[1]);
+        // Two digits, as this program writes them; anything else is read the slow way.
+        const std::uint8_t byte = high >= 0 && low >= 0 ? std::uint8_t(high << 4 | low) : ScanHexPair(pair, 2);
+        out[i] = static_cast<char>(byte ^ FDerivedKey[j]);
         j = (j + 1) & 0xFF;
     }
     return out;

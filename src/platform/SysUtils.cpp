@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,7 +124,10 @@ QByteArray ToNarrow(const QString &text)
 QString ToWide(QByteArrayView text)
 {
     // Text that is not UTF-8 (a vault written under a Windows code page) keeps its characters
-    // as Latin-1 rather than turning into replacement characters.
+    // as Latin-1 rather than turning into replacement characters. Plain ASCII, by far the
+    // most common, is widened directly.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(text.data(), text.size());
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString wide = utf8.decode(text);
     return utf8.hasError() ? QString::fromLatin1(text.data(), text.size()) : wide;
