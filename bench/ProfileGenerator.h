@@ -19,7 +19,8 @@ public:
     explicit TProfileGenerator(const QString &folder);
     ~TProfileGenerator();
 
-    static inline const QByteArray Password = QByteArrayLiteral("bench password 1");
+    // At most 12 characters, without blanks: the password dialog takes it as typed.
+    static inline const QByteArray Password = QByteArrayLiteral("benchpass1");
     static constexpr int Seed = 9;
     static constexpr int DeletedEvery = 50;
     static int Dimmer();

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds hv_bench_window (Release, into build-bench/) and measures the window at 10,000 and
+# 100,000 entries, three runs each, and the empty window's footprint (0 entries).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S . -B build-bench "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_BENCH=ON -DHV_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j2 --target hv_bench_window >/dev/null
+bench=build-bench/bench/hv_bench_window
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for entries in ${HV_WINDOW_SIZES:-0 10000 100000}; do
+    "$bench" generate "$entries" "$work"
+    for run in 1 2 3; do
+        "$bench" measure "$work" 2>/dev/null
+        "$bench" generate "$entries" "$work" # the save added an entry: start again from the same file
+    done
+done
