@@ -4,7 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-if [ -x build/src/app/hollyvane ]; then
-    exec build/src/app/hollyvane
-fi
-echo "Built the core; the desktop program is not part of this build yet."
+exec build/src/app/hollyvane
