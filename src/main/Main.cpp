@@ -274,6 +274,12 @@ int TfrmMain::LoadCatalogue()
         WriteSetup(true);
     }
     TIniFile ini(FDataFile);
+    return LoadCatalogue(ini);
+}
+
+// The catalogue load on a file already read: after a Save or a Delete, the file as just written.
+int TfrmMain::LoadCatalogue(TIniFile &ini)
+{
     const TSetup setup = TRecordStore::ReadSetup(ini);
     FSeed = setup.Seed;
     FDimmer = setup.Dimmer;
@@ -316,10 +322,11 @@ void TfrmMain::PlacesClick()
 
 void TfrmMain::btnSaveClick()
 {
+    TIniFile ini(FDataFile);
     if (FIsNew)
-        FRecNo = NextRecordNumber();
-    WriteRecord(RecordSection(FRecNo));
-    LoadCatalogue();
+        FRecNo = NextRecordNumber(ini);
+    WriteRecord(ini, RecordSection(FRecNo));
+    LoadCatalogue(ini);
 }
 
 void TfrmMain::btnDeleteClick()
@@ -327,8 +334,9 @@ void TfrmMain::btnDeleteClick()
     btnClearClick();
     eTitle->setText(Profile::DeletedMarker);
     FRecKey = 0;
-    WriteRecord(RecordSection(FRecNo));
-    LoadCatalogue();
+    TIniFile ini(FDataFile);
+    WriteRecord(ini, RecordSection(FRecNo));
+    LoadCatalogue(ini);
     btnClearClick();
 }
 

@@ -17,6 +17,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class TIniFile;
 class TNotesEdit;
 class TSecretClipboard;
 
@@ -55,10 +56,11 @@ public:
     void RestartIdleTimer(int interval);
     void Timer1Timer();
 
-    // Record store (in MainStore.cpp)
+    // Record store (in MainStore.cpp). Save and Delete work on one reading of the file:
+    // the free number, the write and the new list.
     int ReadRecord(const QString &section);
-    int WriteRecord(const QString &section);
-    int NextRecordNumber();
+    int WriteRecord(TIniFile &ini, const QString &section);
+    int NextRecordNumber(TIniFile &ini);
     void WriteSetup(bool withLineBreak);
 
     // Controls
@@ -100,6 +102,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int LoadCatalogue(TIniFile &ini);
     void FormClose();
     void CtrlG();
     void CtrlI();

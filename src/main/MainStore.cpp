@@ -1,4 +1,4 @@
-// The main window's record-store methods: thin over the record store, one store operation each.
+// The main window's record-store methods: thin over the record store.
 #include "Main.h"
 
 #include "NotesEdit.h"
@@ -28,9 +28,8 @@ int TfrmMain::ReadRecord(const QString &section)
     return FRecKey;
 }
 
-int TfrmMain::WriteRecord(const QString &section)
+int TfrmMain::WriteRecord(TIniFile &ini, const QString &section)
 {
-    TIniFile ini(FDataFile);
     TRecord record{eTitle->text(), eLink->text(), eName->text(), ePass->text(), eNotes->Text(), FRecKey};
     TRecordStore(ini, *dmiDat, FSeed, FDimmer).WriteRecord(section, record, FIsNew);
     FRecKey = record.Key;
@@ -40,9 +39,8 @@ int TfrmMain::WriteRecord(const QString &section)
     return 0;
 }
 
-int TfrmMain::NextRecordNumber()
+int TfrmMain::NextRecordNumber(TIniFile &ini)
 {
-    TIniFile ini(FDataFile);
     return TRecordStore(ini, *dmiDat, FSeed, FDimmer).NextRecordNumber();
 }
 
