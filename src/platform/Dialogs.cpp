@@ -109,6 +109,20 @@ int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon ic
     return results.value(box.clickedButton(), (buttons & mbCancel) ? mrCancel : mrNone);
 }
 
+QString ExceptionText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+QString ApplicationTitle()
+{
+    const QString name = QFileInfo(ExeName()).fileName();
+    const QString base = name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    return base.left(1) + base.mid(1).toLower();
+}
+
 } // namespace
 
 int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
@@ -129,20 +143,6 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
     box.setTextValue(defaultText);
     box.setMinimumWidth(320); // room for the whole caption
     return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
-}
-
-QString ExceptionText(const QString &message)
-{
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
-}
-
-QString ApplicationTitle()
-{
-    const QString name = QFileInfo(ExeName()).fileName();
-    const QString base = name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
-    return base.left(1) + base.mid(1).toLower();
 }
 
 void ShowException(const QString &message)
@@ -175,11 +175,6 @@ void QueueInput(std::optional<QString> text)
 QList<TShownDialog> TakeShown()
 {
     return std::exchange(Script().Shown, {});
-}
-
-bool HasQueuedAnswers()
-{
-    return !Script().Answers.empty() || !Script().Inputs.empty();
 }
 
 void Reset()

@@ -24,8 +24,6 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
 // The application's error box: the caption is the application's title, a full stop is
 // added to a message whose last character comes after "." in the character set.
 void ShowException(const QString &message);
-QString ExceptionText(const QString &message);
-QString ApplicationTitle();
 
 struct TShownDialog
 {
@@ -39,6 +37,5 @@ void QueueAnswer(int modalResult);
 // std::nullopt answers the input box with Cancel.
 void QueueInput(std::optional<QString> text);
 QList<TShownDialog> TakeShown();
-bool HasQueuedAnswers();
 void Reset();
 } // namespace DialogScript

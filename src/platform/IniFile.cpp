@@ -94,42 +94,29 @@ private:
 
 TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (file.exists() && !QFileInfo(fileName).isFile())
-        throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+    // A missing file reads as empty; anything else that is not a readable regular file (a
+    // folder, a pipe that would block) is a read error.
+    const QFileInfo info(fileName);
+    if (info.exists()) {
+        QFile file(fileName);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly))
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
         FContent = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
     }
 
-    // The lines are split as SplitLines splits them. Each section's lines are gathered first
-    // and then moved into a vector of their exact number, so a large file costs one
-    // allocation per section.
+    // Each section's lines are gathered first and then moved into a vector of their exact
+    // number, so a large file costs one allocation per section.
     FSections.push_back({{}, false});
     std::vector<TLine> pending;
     const auto closeSection = [&] {
         FSections.back().Lines.assign(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
         pending.clear();
     };
-    const char *data = FContent.constData();
-    const qsizetype size = FContent.size();
     qsizetype start = 0;
-    while (start < size) {
-        const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
-        TLine line;
-        if (!lf) {
-            line = {QByteArray::fromRawData(data + start, size - start), TEol::None};
-            start = size;
-        } else {
-            const qsizetype at = lf - data;
-            const bool crlf = at > start && data[at - 1] == '\r';
-            const qsizetype end = crlf ? at - 1 : at;
-            line = {QByteArray::fromRawData(data + start, end - start), crlf ? TEol::CrLf : TEol::Lf};
-            start = at + 1;
-        }
+    while (start < FContent.size()) {
+        TLine line = NextLine(FContent, start);
         bool isHeader = false;
         QByteArray name = SectionName(line.Text, &isHeader);
         if (isHeader) {
@@ -145,23 +132,30 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
     closeSection();
 }
 
+TIniFile::TLine TIniFile::NextLine(const QByteArray &content, qsizetype &start)
+{
+    const char *data = content.constData();
+    const qsizetype size = content.size();
+    const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
+    if (!lf) {
+        TLine line{QByteArray::fromRawData(data + start, size - start), TEol::None};
+        start = size;
+        return line;
+    }
+    const qsizetype at = lf - data;
+    const bool crlf = at > start && data[at - 1] == '\r';
+    const qsizetype end = crlf ? at - 1 : at;
+    TLine line{QByteArray::fromRawData(data + start, end - start), crlf ? TEol::CrLf : TEol::Lf};
+    start = at + 1;
+    return line;
+}
+
 std::vector<TIniFile::TLine> TIniFile::SplitLines(const QByteArray &content)
 {
     std::vector<TLine> lines;
-    lines.reserve(content.count('\n') + 1);
-    const char *data = content.constData();
     qsizetype start = 0;
-    while (start < content.size()) {
-        const qsizetype lf = content.indexOf('\n', start);
-        if (lf < 0) {
-            lines.push_back({QByteArray::fromRawData(data + start, content.size() - start), TEol::None});
-            break;
-        }
-        const bool crlf = lf > start && data[lf - 1] == '\r';
-        const qsizetype end = crlf ? lf - 1 : lf;
-        lines.push_back({QByteArray::fromRawData(data + start, end - start), crlf ? TEol::CrLf : TEol::Lf});
-        start = lf + 1;
-    }
+    while (start < content.size())
+        lines.push_back(NextLine(content, start));
     return lines;
 }
 

@@ -50,6 +50,9 @@ private:
         qsizetype Line = -1;
     };
 
+    // The line that starts at start, without its line end; start moves past the line end.
+    // The line's text points into content.
+    static TLine NextLine(const QByteArray &content, qsizetype &start);
     static std::vector<TLine> SplitLines(const QByteArray &content);
     static QByteArray SectionName(const QByteArray &headerText, bool *isHeader);
     qsizetype FindSection(const QByteArray &name) const;
