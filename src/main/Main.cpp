@@ -222,6 +222,8 @@ void TfrmMain::FormShow()
 {
     btnClearClick();
     FCount = LoadCatalogue();
+    // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
+    eTitle->setFocus();
 }
 
 void TfrmMain::FillPlaces(QStringList lines)

@@ -295,6 +295,18 @@ private slots:
         CloseMainWindow(0);
     }
 
+    // No click first: the title holds the focus after the unlock, so Ctrl+I works at once.
+    void CtrlIStraightAfterTheUnlock()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        D().Keys(MainWindow(), {"ctrl+i"});
+        Answer("Enter New Timeout in Minutes", {"Escape"});
+        QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
+        CloseMainWindow(0);
+    }
+
     void CtrlIStoresMinutes()
     {
         WriteVault({"Example bank"});
