@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "Main.h"
 #include "Pass.h"
+#include "PlatformChoice.h"
 #include "Process.h"
 #include "SysUtils.h"
 #include "WindowLook.h"
@@ -46,7 +47,12 @@ int main(int argc, char *argv[])
     // A write past a file-size limit fails with an error the program reports, instead of
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    const QByteArray platform = ChoosePlatform(QProcessEnvironment::systemEnvironment());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     TApplication application(argc, argv);
+    if (!platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM"); // what the program opens (the browser) makes its own choice
     application.setWindowIcon(HollyvaneIcon());
     application.setDesktopFileName(QStringLiteral("hollyvane"));
     LoadFormFonts();
