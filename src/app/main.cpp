@@ -8,6 +8,7 @@
 
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "InstanceChannel.h"
 #include "Main.h"
 #include "Pass.h"
 #include "PlatformChoice.h"
@@ -25,8 +26,9 @@ namespace {
 constexpr int AlreadyRunning = 3;
 
 // Two processes on the same pair of files would each write from their own view of them: the
-// files are held for the whole run. A lock left by a process that died is taken over.
-void LockFiles(QLockFile &lock)
+// files are held for the whole run. A lock left by a process that died is taken over. A second
+// start asks the running one to come forward, and says that it runs only when it gets no answer.
+void LockFiles(QLockFile &lock, const QString &dataFile)
 {
     lock.setStaleLockTime(0);
     if (lock.tryLock(0)) {
@@ -35,8 +37,8 @@ void LockFiles(QLockFile &lock)
     }
     if (lock.error() != QLockFile::LockFailedError)
         return; // a folder that cannot hold the lock cannot be written either: the saves will say so
-    MessageDlg(QStringLiteral("Hollyvane is already running with %1").arg(ChangeFileExt(ExeName(), QStringLiteral(".ini"))),
-               TMsgDlgType::Error, mbOK, 0);
+    if (!TInstanceChannel::AskToShow(dataFile))
+        MessageDlg(QStringLiteral("Hollyvane is already running with %1").arg(dataFile), TMsgDlgType::Error, mbOK, 0);
     ExitProcess(AlreadyRunning);
 }
 
@@ -56,14 +58,18 @@ int main(int argc, char *argv[])
     application.setWindowIcon(HollyvaneIcon());
     application.setDesktopFileName(QStringLiteral("hollyvane"));
     LoadFormFonts();
+    const QString dataFile = ChangeFileExt(ExeName(), QStringLiteral(".ini"));
     QLockFile lock(ChangeFileExt(ExeName(), QStringLiteral(".lock")));
-    LockFiles(lock);
+    LockFiles(lock, dataFile);
+    TInstanceChannel channel(dataFile);
     try {
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;
         dmiDat = new TdmiDat(frmPass);
         CentreOnScreen(frmMain);
         frmMain->show();
+        QObject::connect(&channel, &TInstanceChannel::ShowRequested, frmMain, [] { BringForward(frmMain); });
+        channel.Listen();
         application.exec();
     } catch (const Exception &e) {
         ShowException(e.Message());
