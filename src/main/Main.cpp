@@ -1,7 +1,9 @@
 #include "Main.h"
 #include "ui_Main.h"
 
+#include "EditorIcons.h"
 #include "NotesEdit.h"
+#include "PasswordGenerator.h"
 #include "WindowLook.h"
 
 #include "Dialogs.h"
@@ -114,8 +116,10 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     btnGo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnGo->setIconSize(QSize(32, 32));
-    sbCopyName->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    sbCopyPass->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    sbCopyName->setIcon(CopyIcon());
+    sbCopyName->setToolTip(QStringLiteral("Copy the user name"));
+    sbCopyPass->setIcon(CopyIcon());
+    sbCopyPass->setToolTip(QStringLiteral("Copy the password"));
 
     // The stored password is shown masked; the eye inside the field reveals it.
     actRevealPass = ePass->addAction(EyeIcon(), QLineEdit::TrailingPosition);
@@ -126,6 +130,13 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
         actRevealPass->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
     });
     MaskPassword();
+    // Beside the eye, a die puts a new password into the field and shows it.
+    actGeneratePass = ePass->addAction(DieIcon(), QLineEdit::TrailingPosition);
+    actGeneratePass->setToolTip(QStringLiteral("Generate a password"));
+    connect(actGeneratePass, &QAction::triggered, this, [this] {
+        ePass->setText(GeneratePassword());
+        actRevealPass->setChecked(true);
+    });
 
     connect(eTitle, &QLineEdit::textChanged, this, &TfrmMain::eTitleChange);
     for (QLineEdit *edit : {eLink, eName, ePass})

@@ -81,6 +81,7 @@ public:
     QPlainTextEdit *Clipboard;
     QTimer *Timer1;
     QAction *actRevealPass;
+    QAction *actGeneratePass;
 
     // State
     QString FDataFile;
