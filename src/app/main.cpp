@@ -6,6 +6,7 @@
 // 100 the idle timeout passed.
 #include "Application.h"
 
+#include "DataFolder.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "InstanceChannel.h"
@@ -13,7 +14,6 @@
 #include "Pass.h"
 #include "PlatformChoice.h"
 #include "Process.h"
-#include "SysUtils.h"
 #include "WindowLook.h"
 #include "iDat.h"
 
@@ -58,8 +58,8 @@ int main(int argc, char *argv[])
     application.setWindowIcon(HollyvaneIcon());
     application.setDesktopFileName(QStringLiteral("hollyvane"));
     LoadFormFonts();
-    const QString dataFile = ChangeFileExt(ExeName(), QStringLiteral(".ini"));
-    QLockFile lock(ChangeFileExt(ExeName(), QStringLiteral(".lock")));
+    const QString dataFile = DataFilePath(QStringLiteral(".ini"));
+    QLockFile lock(DataFilePath(QStringLiteral(".lock")));
     LockFiles(lock, dataFile);
     TInstanceChannel channel(dataFile);
     try {

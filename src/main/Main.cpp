@@ -6,6 +6,7 @@
 #include "PasswordGenerator.h"
 #include "WindowLook.h"
 
+#include "DataFolder.h"
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "Process.h"
@@ -164,7 +165,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
     Timer1->start(300000);
 
-    FDataFile = dataFile.isEmpty() ? ChangeFileExt(ExeName(), QStringLiteral(".ini")) : dataFile;
+    FDataFile = dataFile.isEmpty() ? DataFilePath(QStringLiteral(".ini")) : dataFile;
     FSeed = 0;
     FDimmer = 0;
     FTimeout = 0;
