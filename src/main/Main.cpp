@@ -71,13 +71,6 @@ QPixmap EyePixmap(bool struck)
     return pixmap;
 }
 
-QIcon EyeIcon()
-{
-    QIcon icon(EyePixmap(false));
-    icon.addPixmap(EyePixmap(true), QIcon::Normal, QIcon::On);
-    return icon;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
@@ -123,12 +116,14 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     sbCopyPass->setToolTip(QStringLiteral("Copy the password"));
 
     // The stored password is shown masked; the eye inside the field reveals it.
-    actRevealPass = ePass->addAction(EyeIcon(), QLineEdit::TrailingPosition);
+    actRevealPass = ePass->addAction(QIcon(EyePixmap(false)), QLineEdit::TrailingPosition);
     actRevealPass->setCheckable(true);
     actRevealPass->setToolTip(QStringLiteral("Show the password"));
     connect(actRevealPass, &QAction::toggled, this, [this](bool shown) {
         ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         actRevealPass->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
+        // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
+        actRevealPass->setIcon(QIcon(EyePixmap(shown)));
     });
     MaskPassword();
     // Beside the eye, a die puts a new password into the field and shows it.

@@ -182,10 +182,13 @@ private slots:
         else
             QTest::keyClicks(frmMain->eTitle, "Shop account");
         QCOMPARE(frmMain->actGeneratePass->toolTip(), QStringLiteral("Generate a password"));
+        const auto eyeAsDrawn = [] { return frmMain->actRevealPass->icon().pixmap(16).toImage(); };
+        const QImage eyeOff = eyeAsDrawn();
         frmMain->actGeneratePass->trigger();
         const QString generated = frmMain->ePass->text();
         QCOMPARE(generated.size(), 20);
         QVERIFY(frmMain->actRevealPass->isChecked());
+        QVERIFY(eyeAsDrawn() != eyeOff); // struck through
         QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
         QVERIFY(frmMain->btnSave->isEnabled() && frmMain->btnClear->isEnabled());
         QCOMPARE(frmMain->btnDelete->isEnabled(), picked);
