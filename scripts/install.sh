@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$prefix"
 
 app=$prefix/lib/hollyvane
 if [[ $(id -u) -eq 0 && $prefix != "$HOME"/* ]]; then
-    echo "note: $app belongs to root; Hollyvane run by another user cannot keep its files there." >&2
+    echo "note: $app belongs to root; Hollyvane run by another user keeps its files in ~/.local/share/hollyvane/." >&2
 fi
 echo "Installed $app/hollyvane; start it from the application menu (Hollyvane) or as $prefix/bin/hollyvane."
 case ":$PATH:" in

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots, docs/password-dialog.png and docs/main-window.png, from the
+# Takes the README's screenshots, docs/password-dialog.png, docs/main-window.png and
+# docs/generated-password.png, from the
 # built program (build/src/app/hollyvane, or under HV_BUILD_DIR; built with scripts/build.sh
 # when missing) on a virtual X display with a window manager: a copy of the program in a
 # temporary folder, a new password, a few made-up entries, one of them picked. Every process
@@ -136,10 +137,16 @@ xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/main-window.png
 
+# The die beside the eye puts a new password into the field and shows it.
+click "$main" 502 154
+xdotool mousemove 1023 767
+sleep 0.5
+shoot "$main" docs/generated-password.png
+
 # Close the window the way its close box does; the program ends with 0.
 wmctrl -i -c "$main" || true
 for _ in $(seq 50); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
-echo "Wrote $root/docs/password-dialog.png and $root/docs/main-window.png"
+echo "Wrote $root/docs/password-dialog.png, $root/docs/main-window.png and $root/docs/generated-password.png"

@@ -10,6 +10,7 @@ packages=(
     xvfb xauth openbox xdotool wmctrl x11-utils imagemagick desktop-file-utils
     clang libclang-rt-14-dev libbenchmark-dev
     dbus-daemon
+    dpkg-dev lintian appstream
 )
 
 missing=()

@@ -6,12 +6,14 @@
 // 100 the idle timeout passed.
 #include "Application.h"
 
+#include "DataFolder.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "InstanceChannel.h"
 #include "Main.h"
 #include "Pass.h"
+#include "PlatformChoice.h"
 #include "Process.h"
-#include "SysUtils.h"
 #include "WindowLook.h"
 #include "iDat.h"
 
@@ -24,8 +26,9 @@ namespace {
 constexpr int AlreadyRunning = 3;
 
 // Two processes on the same pair of files would each write from their own view of them: the
-// files are held for the whole run. A lock left by a process that died is taken over.
-void LockFiles(QLockFile &lock)
+// files are held for the whole run. A lock left by a process that died is taken over. A second
+// start asks the running one to come forward, and says that it runs only when it gets no answer.
+void LockFiles(QLockFile &lock, const QString &dataFile)
 {
     lock.setStaleLockTime(0);
     if (lock.tryLock(0)) {
@@ -34,8 +37,8 @@ void LockFiles(QLockFile &lock)
     }
     if (lock.error() != QLockFile::LockFailedError)
         return; // a folder that cannot hold the lock cannot be written either: the saves will say so
-    MessageDlg(QStringLiteral("Hollyvane is already running with %1").arg(ChangeFileExt(ExeName(), QStringLiteral(".ini"))),
-               TMsgDlgType::Error, mbOK, 0);
+    if (!TInstanceChannel::AskToShow(dataFile))
+        MessageDlg(QStringLiteral("Hollyvane is already running with %1").arg(dataFile), TMsgDlgType::Error, mbOK, 0);
     ExitProcess(AlreadyRunning);
 }
 
@@ -46,18 +49,27 @@ int main(int argc, char *argv[])
     // A write past a file-size limit fails with an error the program reports, instead of
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    const QByteArray platform = ChoosePlatform(QProcessEnvironment::systemEnvironment());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     TApplication application(argc, argv);
+    if (!platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM"); // what the program opens (the browser) makes its own choice
     application.setWindowIcon(HollyvaneIcon());
     application.setDesktopFileName(QStringLiteral("hollyvane"));
     LoadFormFonts();
-    QLockFile lock(ChangeFileExt(ExeName(), QStringLiteral(".lock")));
-    LockFiles(lock);
+    const QString dataFile = DataFilePath(QStringLiteral(".ini"));
+    QLockFile lock(DataFilePath(QStringLiteral(".lock")));
+    LockFiles(lock, dataFile);
+    TInstanceChannel channel(dataFile);
     try {
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;
         dmiDat = new TdmiDat(frmPass);
         CentreOnScreen(frmMain);
         frmMain->show();
+        QObject::connect(&channel, &TInstanceChannel::ShowRequested, frmMain, [] { BringForward(frmMain); });
+        channel.Listen();
         application.exec();
     } catch (const Exception &e) {
         ShowException(e.Message());

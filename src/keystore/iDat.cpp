@@ -3,6 +3,7 @@
 #include "PasswordPrompt.h"
 
 #include "Clock.h"
+#include "DataFolder.h"
 #include "Dialogs.h"
 #include "Process.h"
 #include "SysUtils.h"
@@ -13,7 +14,7 @@
 TdmiDat *dmiDat = nullptr;
 
 TdmiDat::TdmiDat(TPasswordPrompt *prompt, const QString &keyFile)
-    : FKeyFile(keyFile.isEmpty() ? ChangeFileExt(ExeName(), QStringLiteral(".dat")) : keyFile), FPrompt(prompt)
+    : FKeyFile(keyFile.isEmpty() ? DataFilePath(QStringLiteral(".dat")) : keyFile), FPrompt(prompt)
 {
 }
 

@@ -16,7 +16,7 @@ public:
     using TKey = std::array<std::uint8_t, 256>;
 
     // prompt is the password dialog that Unlock shows; keyFile defaults to the
-    // executable's path with the extension ".dat".
+    // executable's name with the extension ".dat", in its data folder.
     explicit TdmiDat(TPasswordPrompt *prompt, const QString &keyFile = QString());
 
     // Leaves the master key in FMasterKey, creating the key file when it is missing; ends

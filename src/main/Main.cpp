@@ -1,9 +1,12 @@
 #include "Main.h"
 #include "ui_Main.h"
 
+#include "EditorIcons.h"
 #include "NotesEdit.h"
+#include "PasswordGenerator.h"
 #include "WindowLook.h"
 
+#include "DataFolder.h"
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "Process.h"
@@ -68,13 +71,6 @@ QPixmap EyePixmap(bool struck)
     return pixmap;
 }
 
-QIcon EyeIcon()
-{
-    QIcon icon(EyePixmap(false));
-    icon.addPixmap(EyePixmap(true), QIcon::Normal, QIcon::On);
-    return icon;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
@@ -114,18 +110,29 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     btnGo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnGo->setIconSize(QSize(32, 32));
-    sbCopyName->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    sbCopyPass->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    sbCopyName->setIcon(CopyIcon());
+    sbCopyName->setToolTip(QStringLiteral("Copy the user name"));
+    sbCopyPass->setIcon(CopyIcon());
+    sbCopyPass->setToolTip(QStringLiteral("Copy the password"));
 
     // The stored password is shown masked; the eye inside the field reveals it.
-    actRevealPass = ePass->addAction(EyeIcon(), QLineEdit::TrailingPosition);
+    actRevealPass = ePass->addAction(QIcon(EyePixmap(false)), QLineEdit::TrailingPosition);
     actRevealPass->setCheckable(true);
     actRevealPass->setToolTip(QStringLiteral("Show the password"));
     connect(actRevealPass, &QAction::toggled, this, [this](bool shown) {
         ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         actRevealPass->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
+        // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
+        actRevealPass->setIcon(QIcon(EyePixmap(shown)));
     });
     MaskPassword();
+    // Beside the eye, a die puts a new password into the field and shows it.
+    actGeneratePass = ePass->addAction(DieIcon(), QLineEdit::TrailingPosition);
+    actGeneratePass->setToolTip(QStringLiteral("Generate a password"));
+    connect(actGeneratePass, &QAction::triggered, this, [this] {
+        ePass->setText(GeneratePassword());
+        actRevealPass->setChecked(true);
+    });
 
     connect(eTitle, &QLineEdit::textChanged, this, &TfrmMain::eTitleChange);
     for (QLineEdit *edit : {eLink, eName, ePass})
@@ -153,7 +160,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
     Timer1->start(300000);
 
-    FDataFile = dataFile.isEmpty() ? ChangeFileExt(ExeName(), QStringLiteral(".ini")) : dataFile;
+    FDataFile = dataFile.isEmpty() ? DataFilePath(QStringLiteral(".ini")) : dataFile;
     FSeed = 0;
     FDimmer = 0;
     FTimeout = 0;
@@ -222,6 +229,8 @@ void TfrmMain::FormShow()
 {
     btnClearClick();
     FCount = LoadCatalogue();
+    // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
+    eTitle->setFocus();
 }
 
 void TfrmMain::FillPlaces(QStringList lines)

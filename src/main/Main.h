@@ -29,7 +29,7 @@ class TfrmMain : public QWidget
     Q_OBJECT
 
 public:
-    // dataFile defaults to the executable's path with the extension ".ini".
+    // dataFile defaults to the executable's name with the extension ".ini", in its data folder.
     explicit TfrmMain(QWidget *parent = nullptr, const QString &dataFile = QString());
     ~TfrmMain() override;
 
@@ -81,6 +81,7 @@ public:
     QPlainTextEdit *Clipboard;
     QTimer *Timer1;
     QAction *actRevealPass;
+    QAction *actGeneratePass;
 
     // State
     QString FDataFile;

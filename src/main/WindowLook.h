@@ -11,6 +11,9 @@ class QWidget;
 void LoadFormFonts();
 QIcon HollyvaneIcon();
 void CentreOnScreen(QWidget *window);
+// Restores the window when it is minimised and brings it to the front, activated; while a
+// modal dialog is open, the dialog comes in front of it.
+void BringForward(QWidget *window);
 // Background of an edit box; nothing happens when it already has the colour.
 void SetBaseColour(QWidget *widget, const QColor &colour);
 void SetTextColour(QWidget *widget, const QColor &colour);

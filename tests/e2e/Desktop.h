@@ -26,6 +26,7 @@ public:
     QStringList VisibleCaptions() const;
 
     void Activate(const QString &window) const;
+    QString ActiveWindow() const { return Run("xdotool", {"getactivewindow"}); }
     // Keys in xdotool's names ("Return", "ctrl+g", "Tab"), sent to the active window.
     void Keys(const QString &window, const QStringList &keys) const;
     void Type(const QString &window, const QString &text) const;
@@ -62,6 +63,8 @@ public:
     int WaitForExit(int timeoutMs = 10000);
     QString Output();
     void Kill();
+    // The process id of a run, counted from 0 in the order of the starts.
+    qint64 ProcessId(int run) const { return FProcesses.at(run)->processId(); }
 
 private:
     QProcess &Latest() { return *FProcesses.back(); }

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+
 using namespace TestSupport;
 
 // The real program on a virtual display, driven as a person would: keys, clicks and the close box.
@@ -278,9 +280,12 @@ private slots:
         const QByteArray before = ReadBytes(P().IniPath());
         P().Start();
         QVERIFY(!D().WaitForWindow("Enter Password").isEmpty());
+        // A first run that cannot answer (stopped here): the second one says that it runs.
+        ::kill(pid_t(P().ProcessId(0)), SIGSTOP);
         P().Start();
         Answer("Error", {"Return"});
         QCOMPARE(P().WaitForExit(), 3);
+        ::kill(pid_t(P().ProcessId(0)), SIGCONT);
         QCOMPARE(ReadBytes(P().IniPath()), before);
         D().Close("Enter Password");
         QVERIFY(D().WaitUntilGone("Enter Password"));
@@ -292,6 +297,35 @@ private slots:
         P().Start();
         Unlock(FPassword);
         MainWindow();
+        CloseMainWindow(0);
+    }
+
+    // A second start brings the minimised window back, in front and active, and ends without a box.
+    void SecondStartBringsTheFirstForward()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Run("xdotool", {"windowminimize", "--sync", window});
+        QVERIFY(D().ActiveWindow() != window);
+        P().Start();
+        QCOMPARE(P().WaitForExit(), 3);
+        QTRY_COMPARE(D().ActiveWindow(), window);
+        QVERIFY(D().IsAbove(window));
+        D().Close("Hollyvane");
+        QVERIFY(D().WaitUntilGone("Hollyvane"));
+    }
+
+    // No click first: the title holds the focus after the unlock, so Ctrl+I works at once.
+    void CtrlIStraightAfterTheUnlock()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        D().Keys(MainWindow(), {"ctrl+i"});
+        Answer("Enter New Timeout in Minutes", {"Escape"});
+        QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
         CloseMainWindow(0);
     }
 

@@ -159,6 +159,48 @@ private slots:
         frmMain->sbCopyPassClick();
         RunExitRoutines();
         QCOMPARE(clipboard->text(), QString());
+
+        QCOMPARE(frmMain->sbCopyName->toolTip(), QStringLiteral("Copy the user name"));
+        QCOMPARE(frmMain->sbCopyPass->toolTip(), QStringLiteral("Copy the password"));
+        QVERIFY(!frmMain->sbCopyName->icon().isNull() && !frmMain->sbCopyPass->icon().isNull());
+    }
+
+    // The die fills the password field with a new password, shows it, and the entry can be saved.
+    void GeneratePassword_data()
+    {
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("new entry") << false;
+        QTest::newRow("picked entry") << true;
+    }
+    void GeneratePassword()
+    {
+        QFETCH(bool, picked);
+        F->WriteProfile({"Bank account"});
+        F->ShowUnlocked();
+        if (picked)
+            TGuiFixture::Pick(0);
+        else
+            QTest::keyClicks(frmMain->eTitle, "Shop account");
+        QCOMPARE(frmMain->actGeneratePass->toolTip(), QStringLiteral("Generate a password"));
+        const auto eyeAsDrawn = [] { return frmMain->actRevealPass->icon().pixmap(16).toImage(); };
+        const QImage eyeOff = eyeAsDrawn();
+        frmMain->actGeneratePass->trigger();
+        const QString generated = frmMain->ePass->text();
+        QCOMPARE(generated.size(), 20);
+        QVERIFY(frmMain->actRevealPass->isChecked());
+        QVERIFY(eyeAsDrawn() != eyeOff); // struck through
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        QVERIFY(frmMain->btnSave->isEnabled() && frmMain->btnClear->isEnabled());
+        QCOMPARE(frmMain->btnDelete->isEnabled(), picked);
+
+        // Another draw gives another password; Save stores the one shown.
+        frmMain->actGeneratePass->trigger();
+        QVERIFY(frmMain->ePass->text() != generated);
+        const QString stored = frmMain->ePass->text();
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        frmMain->ReadRecord(RecordSection(frmMain->FRecNo));
+        QCOMPARE(frmMain->ePass->text(), stored);
+        QCOMPARE(frmMain->FRecNo, picked ? 0 : 1);
     }
 
     void CtrlGRemovesThePassword()

@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 
 class TestMainWindow : public QObject
@@ -71,6 +72,27 @@ private slots:
         QCOMPARE(F->IniBytes(), QByteArray("[_Setup_]\r\nSeed=0\r\nDimmer=0\r\nTimer=300000\r\n"
                                            "NOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\n\r\n"));
         QVERIFY(!QFile::exists(F->KeyPath()) || TestSupport::ReadBytes(F->KeyPath()) == TestSupport::CountingKey());
+    }
+
+    // The window shown as at start: the title holds the focus once the password is in.
+    void TitleHoldsTheFocus_data()
+    {
+        QTest::addColumn<bool>("enciphered");
+        QTest::newRow("after the unlock") << true;
+        QTest::newRow("after a new password and the re-key") << false;
+    }
+    void TitleHoldsTheFocus()
+    {
+        QFETCH(bool, enciphered);
+        F->WriteProfile({"Bank account"}, enciphered);
+        if (!enciphered)
+            DialogScript::QueueAnswer(mrYes);
+        frmMain->show();
+        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
+        QTRY_COMPARE(frmMain->FCount, 1);
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
     }
 
     void UnlockEndsTheProcess_data()

@@ -1,0 +1,12 @@
+#include "PlatformChoice.h"
+
+QByteArray ChoosePlatform(const QProcessEnvironment &environment)
+{
+    // Qt takes an empty QT_QPA_PLATFORM for an unset one.
+    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        return {};
+    if (environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
+        || environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        return {};
+    return QByteArrayLiteral("xcb");
+}

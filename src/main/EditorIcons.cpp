@@ -1,0 +1,41 @@
+#include "EditorIcons.h"
+
+#include <QPainter>
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+
+QPixmap Canvas()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+} // namespace
+
+QIcon DieIcon()
+{
+    QPixmap pixmap = Canvas();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Navy, 1.5));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Navy);
+    for (const QPointF pip : {QPointF(5, 5), QPointF(11, 5), QPointF(8, 8), QPointF(5, 11), QPointF(11, 11)})
+        painter.drawEllipse(pip, 1.3, 1.3);
+    return QIcon(pixmap);
+}
+
+QIcon CopyIcon()
+{
+    QPixmap pixmap = Canvas();
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(Navy, 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(1.5, 1.5, 8, 10)); // the sheet copied from
+    painter.drawRect(QRectF(5.5, 4.5, 8, 10)); // the copy, in front
+    return QIcon::fromTheme(QStringLiteral("edit-copy"), QIcon(pixmap));
+}

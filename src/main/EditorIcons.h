@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QIcon>
+
+// The small pictures of the editor's field buttons.
+
+// A die: the action that puts a new password into the password field.
+QIcon DieIcon();
+// The desktop theme's copy icon, or a drawn one where the theme has none.
+QIcon CopyIcon();
