@@ -272,6 +272,7 @@ int TfrmMain::LoadCatalogue()
         // A new profile file starts with the default timeout: 0 would never lock the vault.
         FTimeout = Profile::DefaultTimeout;
         WriteSetup(true);
+        dmiDat->KeepOldMasterKey(); // a key file here belongs to a profile file that is elsewhere now
     }
     TIniFile ini(FDataFile);
     return LoadCatalogue(ini);
@@ -286,6 +287,17 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     FTimeout = setup.Timeout;
     RestartIdleTimer(FTimeout);
 
+    // Without a password the entries are plain and list the same before the unlock as after it:
+    // the scan shows first whether the offer of a new password would go over enciphered entries.
+    const bool passwordSet = TdmiDat::IsPasswordSet(FSeed, FDimmer);
+    TCatalogue catalogue;
+    if (!passwordSet)
+        catalogue = TRecordStore(ini, *dmiDat, FSeed, FDimmer).ScanCatalogue();
+    if (FCount == NotShownYet && catalogue.Enciphered) {
+        MessageDlg(QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its settings hold "
+                                  "no password.").arg(FDataFile), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(ExitProfileDamaged);
+    }
     bool rekey = false;
     if (FCount == NotShownYet)
         rekey = dmiDat->Unlock(FSeed, FDimmer) == 1;
@@ -294,13 +306,15 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     FDimmer = dmiDat->GetDimmer();
 
     TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
-    TCatalogue catalogue = store.ScanCatalogue();
+    if (passwordSet)
+        catalogue = store.ScanCatalogue();
     FillPlaces(std::move(catalogue.Lines));
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
         store.WriteSetup({FSeed, FDimmer, FTimeout}, false);
         store.RekeyAll(catalogue.Count);
         ini.UpdateFile();
+        dmiDat->RemoveOldMasterKey();
         btnClearClick();
     }
     return catalogue.Count;
@@ -394,7 +408,12 @@ bool TfrmMain::DecryptAll()
         return false;
     TIniFile ini(FDataFile);
     TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
-    store.DecryptAll(store.ScanCatalogue().Count);
+    if (!store.DecryptAll(store.ScanCatalogue().Count)) {
+        MessageDlg(QStringLiteral("The password does not open every entry; nothing was changed."), TMsgDlgType::Error,
+                   mbOK, 0);
+        return false;
+    }
+    store.WriteSetup({0, 0, FTimeout}, false); // the settings without the password, in the same write
     ini.UpdateFile();
     btnClearClick();
     return true;
@@ -408,7 +427,6 @@ void TfrmMain::CtrlG()
         return;
     FSeed = 0;
     FDimmer = 0;
-    WriteSetup(false);
     MessageDlg(QStringLiteral("Password has been cleared and Data File has been saved UNENCRYPTED\n"
                               "\n"
                               "Each time the Program starts, it will ask you to set the Password\n"
