@@ -302,21 +302,23 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     if (FCount == NotShownYet)
         rekey = dmiDat->Unlock(FSeed, FDimmer) == 1;
     rekey = rekey || dmiDat->GetSeed() != FSeed;
-    FSeed = dmiDat->GetSeed();
-    FDimmer = dmiDat->GetDimmer();
 
-    TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
+    TRecordStore store(ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
     if (passwordSet)
         catalogue = store.ScanCatalogue();
     FillPlaces(std::move(catalogue.Lines));
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
-        store.WriteSetup({FSeed, FDimmer, FTimeout}, false);
+        store.WriteSetup({dmiDat->GetSeed(), dmiDat->GetDimmer(), FTimeout}, false);
         store.RekeyAll(catalogue.Count);
         ini.UpdateFile();
         dmiDat->RemoveOldMasterKey();
         btnClearClick();
     }
+    // The window saves under the new password once the file holds it; after a failed write it
+    // goes on as the file says, and the next load tries again.
+    FSeed = dmiDat->GetSeed();
+    FDimmer = dmiDat->GetDimmer();
     return catalogue.Count;
 }
 

@@ -17,13 +17,14 @@ private:
 
     // The entries below the count of a profile file, read with the password and a key file
     // holding key, the way the store reads them, in a folder of their own.
-    static QList<QStringList> ReadEntries(const QByteArray &profile, const QByteArray &key)
+    static QList<QStringList> ReadEntries(const QByteArray &profile, const QByteArray &key,
+                                          const QByteArray &password = TGuiFixture::Password)
     {
         QTemporaryDir dir;
         WriteBytes(dir.filePath("p.ini"), profile);
         WriteBytes(dir.filePath("k.dat"), key);
         TdmiDat cipher(nullptr, dir.filePath("k.dat"));
-        cipher.DeriveKey(TGuiFixture::Password);
+        cipher.DeriveKey(password);
         TIniFile ini(dir.filePath("p.ini"));
         const TSetup setup = TRecordStore::ReadSetup(ini);
         TRecordStore store(ini, cipher, setup.Seed, setup.Dimmer);
@@ -114,7 +115,7 @@ private slots:
         const bool newPassword = plain || vault == "no-profile";
         if (newPassword) {
             DialogScript::QueueAnswer(mrYes);
-            TGuiFixture::AnswerPasswordDialog("new password");
+            TGuiFixture::AnswerPasswordDialog("new-password");
         } else if (exitCode != 4) {
             TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
         }
@@ -172,6 +173,18 @@ private slots:
             QVERIFY(F->IniBytes().startsWith(profile.left(vault == "utf16" ? 2 : 3)));
         }
         QCOMPARE(ReadEntries(F->IniBytes(), key), before);
+        if (vault != "plain-rekey-fails")
+            return;
+        // Until the file holds the new password the window saves as the file says; the next
+        // save writes everything under it.
+        frmMain->btnClearClick();
+        QTest::keyClicks(frmMain->eTitle, "Added account");
+        frmMain->btnSaveClick();
+        QList<QStringList> after = before;
+        after.append({"Added account", "", "", "", ""});
+        QCOMPARE(ReadEntries(F->IniBytes(), ReadBytes(keyPath), "new-password"), after);
+        QVERIFY(TRecordStore::ReadSetup(TIniFile(iniPath)).Seed != 0);
+        QVERIFY(!QFile::exists(oldKeyPath));
     }
 
     void CtrlGAfterAGarbledUnlockWritesNothing()
