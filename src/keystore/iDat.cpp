@@ -72,7 +72,7 @@ bool TdmiDat::ReplaceMasterKey()
 
 void TdmiDat::RemoveOldMasterKey()
 {
-    if (std::exchange(FOldKeyKept, false) && !FKeepOldKey)
+    if (std::exchange(FOldKeyKept, false))
         QFile::remove(OldKeyFile());
 }
 

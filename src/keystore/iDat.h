@@ -28,13 +28,9 @@ public:
     // file until RemoveOldMasterKey. False, with the key file as it was, when either cannot
     // be written.
     bool ReplaceMasterKey();
-    // Called once the entries are enciphered under the new key: the old key goes, unless
-    // KeepOldMasterKey was called.
+    // Called once the entries are enciphered under the new key: the old key goes.
     void RemoveOldMasterKey();
     QString OldKeyFile() const { return FKeyFile + QStringLiteral(".old"); }
-    // The profile file was just made: a key file already there belongs to entries that are
-    // elsewhere now, and stays as the .old file when a new password replaces it.
-    void KeepOldMasterKey() { FKeepOldKey = true; }
 
     bool DeriveKey(const QByteArray &password);
     QByteArray EncodeField(const QByteArray &text, int keyIndex) const;
@@ -70,7 +66,6 @@ private:
     int FSeed = 0;
     QString FKeyFile;
     TPasswordPrompt *FPrompt;
-    bool FKeepOldKey = false;
     bool FOldKeyKept = false;
 };
 

@@ -272,7 +272,6 @@ int TfrmMain::LoadCatalogue()
         // A new profile file starts with the default timeout: 0 would never lock the vault.
         FTimeout = Profile::DefaultTimeout;
         WriteSetup(true);
-        dmiDat->KeepOldMasterKey(); // a key file here belongs to a profile file that is elsewhere now
     }
     TIniFile ini(FDataFile);
     return LoadCatalogue(ini);
@@ -294,8 +293,9 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     if (!passwordSet)
         catalogue = TRecordStore(ini, *dmiDat, FSeed, FDimmer).ScanCatalogue();
     if (FCount == NotShownYet && catalogue.Enciphered) {
-        MessageDlg(QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its settings hold "
-                                  "no password.").arg(FDataFile), TMsgDlgType::Error, mbOK, 0);
+        const QString damaged = QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its "
+                                               "settings hold no password.");
+        MessageDlg(damaged.arg(FDataFile), TMsgDlgType::Error, mbOK, 0);
         ExitProcess(ExitProfileDamaged);
     }
     bool rekey = false;
@@ -312,7 +312,8 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
         store.WriteSetup({dmiDat->GetSeed(), dmiDat->GetDimmer(), FTimeout}, false);
         store.RekeyAll(catalogue.Count);
         ini.UpdateFile();
-        dmiDat->RemoveOldMasterKey();
+        if (catalogue.Count > 0) // a key beside a profile file without entries may be another one's
+            dmiDat->RemoveOldMasterKey();
         btnClearClick();
     }
     // The window saves under the new password once the file holds it; after a failed write it

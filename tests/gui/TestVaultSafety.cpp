@@ -57,8 +57,8 @@ private slots:
         QTest::addColumn<QString>("vault");
         QTest::addColumn<int>("exitCode"); // -1: the window opens
         QTest::addColumn<QString>("message"); // the last box; %1 is the key file's path, %2 the profile file's
-        const QString damaged =
-            QStringLiteral("The profile file %2 is damaged: its entries are enciphered but its settings hold no password.");
+        const QString damaged = QStringLiteral(
+            "The profile file %2 is damaged: its entries are enciphered but its settings hold no password.");
         const QString missing = QStringLiteral("The key file %1 is missing.");
         const QString unreadable = QStringLiteral("The key file %1 cannot be read.");
         QTest::newRow("profile with a UTF-8 mark") << "utf8-mark" << -1 << QString();
@@ -66,12 +66,14 @@ private slots:
         QTest::newRow("settings missing") << "no-settings" << 4 << damaged;
         QTest::newRow("settings mangled") << "mangled-settings" << 4 << damaged;
         QTest::newRow("profile missing beside the key") << "no-profile" << -1 << QString();
+        QTest::newRow("profile without entries beside the key") << "plain-empty" << -1 << QString();
         QTest::newRow("key missing") << "key-missing" << 9 << missing;
         QTest::newRow("key a dangling link") << "key-dangling" << 9 << missing;
         QTest::newRow("key a folder") << "key-folder" << 9 << unreadable;
         QTest::newRow("key a FIFO") << "key-fifo" << 9 << unreadable;
         QTest::newRow("key empty") << "key-empty" << 9 << unreadable;
-        QTest::newRow("new key cannot be written") << "plain-key-fails" << 9 << QStringLiteral("Unable to Create Master Key");
+        QTest::newRow("new key cannot be written")
+            << "plain-key-fails" << 9 << QStringLiteral("Unable to Create Master Key");
         QTest::newRow("re-key cannot be written") << "plain-rekey-fails" << -1 << QString();
     }
     void VaultComesThroughUnharmed()
@@ -80,10 +82,9 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         const bool plain = vault.startsWith("plain");
-        F->WriteProfile(FTitles, !plain);
+        F->WriteProfile(vault == "plain-empty" ? QStringList() : FTitles, !plain);
         const QByteArray key = CountingKey();
         const QList<QStringList> before = ReadEntries(F->IniBytes(), key);
-        QCOMPARE(before.size(), FTitles.size());
         const QString keyPath = F->KeyPath();
         const QString oldKeyPath = keyPath + ".old";
         const QString iniPath = F->IniPath();
@@ -129,7 +130,8 @@ private slots:
         if (exitCode >= 0) {
             QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->FormShow());
             QCOMPARE(F->Exit.Code, exitCode);
-            QCOMPARE(DialogScript::TakeShown().last().Text, QString(message).replace("%1", keyPath).replace("%2", iniPath));
+            QCOMPARE(DialogScript::TakeShown().last().Text,
+                     QString(message).replace("%1", keyPath).replace("%2", iniPath));
         } else if (vault == "plain-rekey-fails") {
             QVERIFY_THROWS_EXCEPTION(EIniFileException, frmMain->FormShow());
         } else {
@@ -139,6 +141,7 @@ private slots:
         limit.reset();
 
         // Where the original key is, and what it reads.
+        const bool keptAside = vault == "no-profile" || vault == "plain-empty" || vault == "plain-rekey-fails";
         if (vault.startsWith("key-")) {
             QCOMPARE(QFileInfo(keyPath).isDir(), vault == "key-folder");
             QCOMPARE(IsFifo(keyPath), vault == "key-fifo");
@@ -146,13 +149,13 @@ private slots:
             QCOMPARE(QFileInfo(keyPath).isFile(), vault == "key-empty");
             if (vault == "key-empty")
                 QCOMPARE(QFileInfo(keyPath).size(), 0);
-        } else if (vault == "no-profile" || vault == "plain-rekey-fails") {
+        } else if (keptAside) {
             QCOMPARE(ReadBytes(oldKeyPath), key);
             QCOMPARE(ReadBytes(keyPath).size(), 256);
         } else {
             QCOMPARE(ReadBytes(keyPath), key);
         }
-        QVERIFY(QFile::exists(oldKeyPath) == (vault == "no-profile" || vault == "plain-rekey-fails"));
+        QCOMPARE(QFile::exists(oldKeyPath), keptAside);
 
         // What the profile file holds, and what it reads with the original password and key.
         if (vault == "no-profile") {
