@@ -67,6 +67,18 @@ private slots:
         QCOMPARE(QFileInfo(KeyPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
+    void KeyFileBecomesPrivateWhenRead()
+    {
+        // As a key file copied from a Windows disk arrives.
+        WriteBytes(KeyPath(), CountingKey());
+        QVERIFY(QFile::setPermissions(KeyPath(), QFileDevice::Permissions(0x0777) | QFileDevice::ReadOwner
+                                                     | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        TdmiDat dat(nullptr, KeyPath());
+        dat.LoadMasterKey();
+        QCOMPARE(QFileInfo(KeyPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(ReadBytes(KeyPath()), CountingKey());
+    }
+
     void ShortAndLongKeyFiles()
     {
         WriteBytes(KeyPath(), QByteArray(100, '\x07'));
