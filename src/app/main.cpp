@@ -1,9 +1,9 @@
 // Hollyvane: start-up, shutdown and the process exit codes.
 //
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
-// dialog was closed; 3 another Hollyvane is using the same files; 5 a wrong password; 6 no key
-// could be derived from the password; 9 the master key file could not be created or read;
-// 100 the idle timeout passed.
+// dialog was closed; 3 another Hollyvane is using the same files; 4 the profile file is damaged;
+// 5 a wrong password; 6 no key could be derived from the password; 9 the master key file is
+// missing or could not be read or created; 100 the idle timeout passed.
 #include "Application.h"
 
 #include "DataFolder.h"

@@ -2,58 +2,95 @@
 
 #include "PasswordPrompt.h"
 
-#include "Clock.h"
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "Process.h"
+#include "SecureMemory.h"
 #include "SysUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <sodium.h>
+
+#include <utility>
+
 TdmiDat *dmiDat = nullptr;
+
+namespace {
+
+// Writes a file whole or not at all, readable and writable by its owner only: a temporary file
+// beside it, flushed to the disk, renamed over it.
+bool WritePrivateFile(const QString &path, const char *data, qint64 size)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const bool written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                         && file.write(data, size) == size && SyncFileToDisk(file.handle()) && file.commit();
+    if (written)
+        SyncFolderOf(path);
+    return written;
+}
+
+[[noreturn]] void KeyFileFailure(const QString &message)
+{
+    MessageDlg(message, TMsgDlgType::Error, mbOK, 0);
+    ExitProcess(9);
+}
+
+} // namespace
 
 TdmiDat::TdmiDat(TPasswordPrompt *prompt, const QString &keyFile)
     : FKeyFile(keyFile.isEmpty() ? DataFilePath(QStringLiteral(".dat")) : keyFile), FPrompt(prompt)
 {
 }
 
-int TdmiDat::RandomWord()
-{
-    SleepMs(2);
-    const quint32 counter = PerformanceCounter();
-    const quint32 ticks = TickCount();
-    return static_cast<int>((counter * ticks) & 0xFFFFu);
-}
-
 bool TdmiDat::CreateMasterKey()
 {
-    for (std::uint8_t &b : FScratch)
-        b = static_cast<std::uint8_t>(RandomWord() & 0xFF);
-    // A new key file is readable and writable by its owner only, and replaces the old one whole.
-    QSaveFile file(FKeyFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const auto size = qint64(FScratch.size());
-    const bool written = file.write(reinterpret_cast<const char *>(FScratch.data()), size) == size
-                         && SyncFileToDisk(file.handle()) && file.commit();
-    if (written)
-        SyncFolderOf(FKeyFile);
-    return written;
+    InitSodium();
+    randombytes_buf(FScratch.data(), FScratch.size());
+    return WritePrivateFile(FKeyFile, reinterpret_cast<const char *>(FScratch.data()), qint64(FScratch.size()));
+}
+
+bool TdmiDat::ReplaceMasterKey()
+{
+    if (FileExists(FKeyFile)) {
+        QFile old(FKeyFile);
+        if (!old.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = old.readAll();
+        const bool kept = old.error() == QFileDevice::NoError
+                          && WritePrivateFile(OldKeyFile(), bytes.constData(), bytes.size());
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+        if (!kept)
+            return false;
+        FOldKeyKept = true;
+    }
+    return CreateMasterKey();
+}
+
+void TdmiDat::RemoveOldMasterKey()
+{
+    if (std::exchange(FOldKeyKept, false))
+        QFile::remove(OldKeyFile());
 }
 
 void TdmiDat::LoadMasterKey()
 {
-    if (!FileExists(FKeyFile) && !CreateMasterKey()) {
-        MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);
-        ExitProcess(9);
-    }
+    // The key that enciphered the entries cannot be made anew: without it nothing is made.
+    const QFileInfo info(FKeyFile);
+    if (!info.exists())
+        KeyFileFailure(QStringLiteral("The key file %1 is missing.").arg(FKeyFile));
     QFile file(FKeyFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MessageDlg(QStringLiteral("Unable to Read Master Key"), TMsgDlgType::Information, mbOK, 0);
-        ExitProcess(9);
-    }
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
+        KeyFileFailure(QStringLiteral("The key file %1 cannot be read.").arg(FKeyFile));
+    // A key file copied from another disk may arrive readable by everyone.
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.permissions() & others)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A short file overwrites the start of the scratch buffer only; bytes after 256 are ignored.
     file.read(reinterpret_cast<char *>(FScratch.data()), qint64(FScratch.size()));
     FMasterKey = FScratch;
@@ -174,16 +211,18 @@ int TdmiDat::Unlock(int seed, int dimmer)
             return 0;
         FPrompt->SetCaption(QStringLiteral("Enter New Password"));
         FPrompt->SetHeight(127);
-        do
-            FSeed = RandomWord() & 0xFF;
-        while (FSeed == 0);
+        InitSodium();
+        FSeed = static_cast<int>(randombytes_uniform(255)) + 1;
     }
     if (FPrompt->ShowModal() != mrOk)
         ExitProcess(2);
     FPassword = FPrompt->GetPassword();
     if (!passwordSet) {
         FDimmer = PasswordSum(ToWide(FPassword));
-        QFile::remove(FKeyFile);
+        if (!ReplaceMasterKey()) {
+            MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);
+            ExitProcess(9);
+        }
     }
     if (PasswordSum(ToWide(FPassword)) != FDimmer) {
         MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);

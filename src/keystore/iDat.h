@@ -19,11 +19,18 @@ public:
     // executable's name with the extension ".dat", in its data folder.
     explicit TdmiDat(TPasswordPrompt *prompt, const QString &keyFile = QString());
 
-    // Leaves the master key in FMasterKey, creating the key file when it is missing; ends
-    // the process with 9 when it cannot be created.
+    // Leaves the master key in FMasterKey; ends the process with 9 when the key file is
+    // missing, not a file, empty or unreadable. It never makes a key file.
     void LoadMasterKey();
+    // A new key file of 256 bytes from the system's random source; false when it cannot be written.
     bool CreateMasterKey();
-    int RandomWord();
+    // A new key file for a new password; the one it replaces is kept beside it as the .old
+    // file until RemoveOldMasterKey. False, with the key file as it was, when either cannot
+    // be written.
+    bool ReplaceMasterKey();
+    // Called once the entries are enciphered under the new key: the old key goes.
+    void RemoveOldMasterKey();
+    QString OldKeyFile() const { return FKeyFile + QStringLiteral(".old"); }
 
     bool DeriveKey(const QByteArray &password);
     QByteArray EncodeField(const QByteArray &text, int keyIndex) const;
@@ -36,7 +43,8 @@ public:
     }
 
     // 1 when this call set a new password, else 0; ends the process on a cancelled dialog (2),
-    // a wrong password (5), a key that cannot be derived (6) or a key file that cannot be made (9).
+    // a wrong password (5), a key that cannot be derived (6) or a key file that cannot be read
+    // or made (9).
     int Unlock(int seed, int dimmer);
     int GetSeed() const { return FSeed; }
     int GetDimmer() const { return FDimmer; }
@@ -58,6 +66,7 @@ private:
     int FSeed = 0;
     QString FKeyFile;
     TPasswordPrompt *FPrompt;
+    bool FOldKeyKept = false;
 };
 
 extern TdmiDat *dmiDat;

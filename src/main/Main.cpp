@@ -295,23 +295,40 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     FTimeout = setup.Timeout;
     RestartIdleTimer(FTimeout);
 
+    // Without a password the entries are plain and list the same before the unlock as after it:
+    // the scan shows first whether the offer of a new password would go over enciphered entries.
+    const bool passwordSet = TdmiDat::IsPasswordSet(FSeed, FDimmer);
+    TCatalogue catalogue;
+    if (!passwordSet)
+        catalogue = TRecordStore(ini, *dmiDat, FSeed, FDimmer).ScanCatalogue();
+    if (FCount == NotShownYet && catalogue.Enciphered) {
+        const QString damaged = QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its "
+                                               "settings hold no password.");
+        MessageDlg(damaged.arg(FDataFile), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(ExitProfileDamaged);
+    }
     bool rekey = false;
     if (FCount == NotShownYet)
         rekey = dmiDat->Unlock(FSeed, FDimmer) == 1;
     rekey = rekey || dmiDat->GetSeed() != FSeed;
-    FSeed = dmiDat->GetSeed();
-    FDimmer = dmiDat->GetDimmer();
 
-    TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
-    TCatalogue catalogue = store.ScanCatalogue();
+    TRecordStore store(ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
+    if (passwordSet)
+        catalogue = store.ScanCatalogue();
     FillPlaces(std::move(catalogue.Lines));
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
-        store.WriteSetup({FSeed, FDimmer, FTimeout}, false);
+        store.WriteSetup({dmiDat->GetSeed(), dmiDat->GetDimmer(), FTimeout}, false);
         store.RekeyAll(catalogue.Count);
         ini.UpdateFile();
+        if (catalogue.Count > 0) // a key beside a profile file without entries may be another one's
+            dmiDat->RemoveOldMasterKey();
         btnClearClick();
     }
+    // The window saves under the new password once the file holds it; after a failed write it
+    // goes on as the file says, and the next load tries again.
+    FSeed = dmiDat->GetSeed();
+    FDimmer = dmiDat->GetDimmer();
     return catalogue.Count;
 }
 
@@ -403,7 +420,12 @@ bool TfrmMain::DecryptAll()
         return false;
     TIniFile ini(FDataFile);
     TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
-    store.DecryptAll(store.ScanCatalogue().Count);
+    if (!store.DecryptAll(store.ScanCatalogue().Count)) {
+        MessageDlg(QStringLiteral("The password does not open every entry; nothing was changed."), TMsgDlgType::Error,
+                   mbOK, 0);
+        return false;
+    }
+    store.WriteSetup({0, 0, FTimeout}, false); // the settings without the password, in the same write
     ini.UpdateFile();
     btnClearClick();
     return true;
@@ -417,7 +439,6 @@ void TfrmMain::CtrlG()
         return;
     FSeed = 0;
     FDimmer = 0;
-    WriteSetup(false);
     MessageDlg(QStringLiteral("Password has been cleared and Data File has been saved UNENCRYPTED\n"
                               "\n"
                               "Each time the Program starts, it will ask you to set the Password\n"

@@ -45,13 +45,14 @@ QByteArray NarrowName(const QString &name, QVarLengthArray<char, 64> &buffer)
     return QByteArray::fromRawData(buffer.constData(), buffer.size());
 }
 
-// Writes to a device through a buffer of at most ChunkSize bytes, so that writing a large file
-// needs no second copy of it in memory. Writes nothing more after a failed or short write.
+// Writes text to a device in the file's encoding through a buffer of at most ChunkSize bytes,
+// so that writing a large file needs no second copy of it in memory. Writes nothing more after
+// a failed or short write.
 class TChunkWriter
 {
 public:
-    TChunkWriter(QIODevice &device, qsizetype sizeHint)
-        : FDevice(device), FBuffer(std::clamp<qsizetype>(sizeHint, 1, ChunkSize), Qt::Uninitialized)
+    TChunkWriter(QIODevice &device, qsizetype sizeHint, TFileEncoding encoding)
+        : FDevice(device), FEncoder(encoding), FBuffer(std::clamp<qsizetype>(sizeHint, 1, ChunkSize), Qt::Uninitialized)
     {
     }
 
@@ -76,15 +77,18 @@ public:
     }
 
 private:
+    // Also when the buffer is empty: the first piece brings the byte-order mark.
     void Flush()
     {
-        if (FOk && FUsed > 0)
-            FOk = FDevice.write(FBuffer.constData(), FUsed) == FUsed;
+        const QByteArrayView bytes = FEncoder.Encode(QByteArrayView(FBuffer.constData(), FUsed));
+        if (FOk && !bytes.isEmpty())
+            FOk = FDevice.write(bytes.data(), bytes.size()) == bytes.size();
         FUsed = 0;
     }
 
     static constexpr qsizetype ChunkSize = 1 << 20;
     QIODevice &FDevice;
+    TFileEncoder FEncoder;
     QByteArray FBuffer;
     qsizetype FUsed = 0;
     bool FOk = true;
@@ -105,6 +109,7 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         if (file.error() != QFileDevice::NoError)
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
     }
+    FEncoding = DecodeFileBytes(FContent);
 
     // Each section's lines are gathered first and then moved into a vector of their exact
     // number, so a large file costs one allocation per section.
@@ -301,18 +306,17 @@ void TIniFile::UpdateFile()
 {
     if (!FModified)
         return;
-    const bool existed = QFile::exists(FFileName);
-    const QFileDevice::Permissions permissions = existed ? QFile::permissions(FFileName)
-                                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(FFileName);
-    // Unbuffered, so a short write shows at the write itself.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.setPermissions(permissions);
+    // Unbuffered, so a short write shows at the write itself. The entries are secrets: private
+    // also when the file arrived readable by others.
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+              && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (ok) {
         qsizetype size = 0;
         for (const TSection &section : FSections)
             for (const TLine &line : section.Lines)
                 size += line.Text.size() + 2;
-        TChunkWriter writer(file, size);
+        TChunkWriter writer(file, size, FEncoding);
         for (const TSection &section : FSections) {
             for (const TLine &line : section.Lines) {
                 writer.Put(line.Text.constData(), line.Text.size());

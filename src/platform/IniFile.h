@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileEncoding.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -10,7 +12,8 @@
 // back once, atomically, by UpdateFile. Lines that are not touched keep their bytes; a
 // written line ends in CRLF; section and key names match without regard to case, the first
 // of two equal names winning. A value ending in a line feed is written raw and reads back
-// without it.
+// without it. A file that starts with a byte-order mark, UTF-8 or UTF-16 LE, reads as the
+// text after it and is written back with the same mark in the same encoding.
 class TIniFile
 {
 public:
@@ -26,7 +29,8 @@ public:
     void WriteInteger(const QString &section, const QString &ident, int value);
 
     // Replaces the file with the current content when anything was written: a temporary
-    // file in the same folder, flushed, renamed over the old one. Raises EIniFileException
+    // file in the same folder, flushed, renamed over the old one, readable and writable by its
+    // owner only. Raises EIniFileException
     // "Unable to write to <path>" on failure and leaves the old file whole.
     void UpdateFile();
 
@@ -61,6 +65,7 @@ private:
 
     QString FFileName;
     QByteArray FContent;
+    TFileEncoding FEncoding = TFileEncoding::Bytes;
     std::vector<TSection> FSections;
     QHash<QByteArray, qsizetype> FSectionIndex;
     bool FModified = false;

@@ -11,6 +11,9 @@ struct TProcessExit
     int Code;
 };
 
+// The profile file is damaged: reading it as it is would lose entries.
+constexpr int ExitProfileDamaged = 4;
+
 using TExitHandler = std::function<void(int code)>;
 
 [[noreturn]] void ExitProcess(int code);

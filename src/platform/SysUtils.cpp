@@ -28,6 +28,24 @@ int HexDigit(QChar c)
     return -1;
 }
 
+// Windows-1252, the code page of text written by the Windows program: 0x80 to 0x9F are
+// typographic characters; the five bytes the code page leaves unassigned stay as Latin-1.
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString FromWindows1252(QByteArrayView text)
+{
+    QString wide(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(wide.data());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = b >= 0x80 && b < 0xA0 ? Windows1252High[b - 0x80] : char16_t(b);
+    }
+    return wide;
+}
+
 } // namespace
 
 QString Trim(const QString &text)
@@ -123,14 +141,14 @@ QByteArray ToNarrow(const QString &text)
 
 QString ToWide(QByteArrayView text)
 {
-    // Text that is not UTF-8 (a vault written under a Windows code page) keeps its characters
-    // as Latin-1 rather than turning into replacement characters. Plain ASCII, by far the
-    // most common, is widened directly.
+    // Text that is not UTF-8 (a vault written by the Windows program) is read in its code page
+    // rather than turning into replacement characters. Plain ASCII, by far the most common, is
+    // widened directly.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(text.data(), text.size());
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString wide = utf8.decode(text);
-    return utf8.hasError() ? QString::fromLatin1(text.data(), text.size()) : wide;
+    return utf8.hasError() ? FromWindows1252(text) : wide;
 }
 
 bool SyncFileToDisk(int handle)

@@ -26,7 +26,8 @@ std::optional<int> TryStrToInt(const QString &text);
 // As TryStrToInt, raising EConvertError "'<text>' is not a valid integer value" on failure.
 int StrToInt(const QString &text);
 
-// Narrow text is UTF-8 on this platform; narrow text that is not UTF-8 reads as Latin-1.
+// Narrow text is UTF-8 on this platform; narrow text that is not UTF-8 reads as Windows-1252,
+// the code page of the Windows program (its five unassigned bytes as Latin-1).
 QByteArray ToNarrow(const QString &text);
 QString ToWide(QByteArrayView text);
 

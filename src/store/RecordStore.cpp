@@ -6,6 +6,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Key index offsets of the four keyed fields.
@@ -17,6 +20,14 @@ constexpr int NotesTweak = 0x55;
 bool LeavesAFieldPlain(int key)
 {
     return key == 0 || key == NotesTweak || key == NameTweak || key == LinkTweak || key == PassTweak;
+}
+
+// Text as a person typed it: no control characters, tab aside. Garbage deciphered with
+// another key has them in about one byte in seven.
+bool IsText(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(),
+                        [](QChar c) { return c.category() == QChar::Other_Control && c != u'\t'; });
 }
 
 QString JoinNotes(const QString &notes)
@@ -80,11 +91,19 @@ void TRecordStore::WriteSetup(const TSetup &setup, bool withLineBreak)
 
 TRecord TRecordStore::ReadRecord(const QString &section) const
 {
+    bool isText = true;
+    return ReadRecord(section, isText);
+}
+
+TRecord TRecordStore::ReadRecord(const QString &section, bool &isText) const
+{
     TRecord r;
     r.Key = FIni.ReadInteger(section, QStringLiteral("eA"), 0);
     const auto field = [&](const QString &ident, int keyIndex) {
         const QString value = FIni.ReadString(section, ident, QString());
-        return r.Key != 0 ? Decode(value, keyIndex) : value;
+        QString text = r.Key != 0 ? Decode(value, keyIndex) : value;
+        isText = isText && IsText(text);
+        return text;
     };
     r.Title = field(QStringLiteral("eT"), FSeed);
     r.Link = field(QStringLiteral("eL"), r.Key ^ LinkTweak);
@@ -140,8 +159,10 @@ TCatalogue TRecordStore::ScanCatalogue() const
             catalogue.Count = n;
             return catalogue;
         }
-        if (title != Profile::DeletedMarker)
+        if (title != Profile::DeletedMarker) {
             catalogue.Lines.append(ListEntry(title, n));
+            catalogue.Enciphered = catalogue.Enciphered || key != 0;
+        }
     }
 }
 
@@ -156,14 +177,21 @@ void TRecordStore::RekeyAll(int count)
     }
 }
 
-void TRecordStore::DecryptAll(int count)
+bool TRecordStore::DecryptAll(int count)
 {
+    std::vector<TRecord> records;
+    records.reserve(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
-        const QString section = RecordSection(i);
-        TRecord record = ReadRecord(section);
-        record.Key = 0;
-        WriteRecord(section, record, false);
+        bool isText = true;
+        records.push_back(ReadRecord(RecordSection(i), isText));
+        if (!isText && Trim(records.back().Title) != Profile::DeletedMarker)
+            return false;
     }
+    for (int i = 0; i < count; ++i) {
+        records[size_t(i)].Key = 0;
+        WriteRecord(RecordSection(i), records[size_t(i)], false);
+    }
+    return true;
 }
 
 int TRecordStore::FreshKeyByte()

@@ -37,8 +37,9 @@ struct TSetup
 
 struct TCatalogue
 {
-    QStringList Lines; // list entries, in file order
-    int Count = 0;     // the record number at which the scan stopped
+    QStringList Lines;       // list entries, in file order
+    int Count = 0;           // the record number at which the scan stopped
+    bool Enciphered = false; // a listed entry has a nonzero key byte
 };
 
 // "Item-" and the record number in upper-case hexadecimal, at least 4 digits.
@@ -69,13 +70,17 @@ public:
 
     // Every entry below count rewritten: under the current seed and key with fresh key bytes
     // for plain entries, deleted entries plain (re-key); or every entry plain (decryption).
+    // The decryption first reads every entry that is not deleted: when a field of one does not
+    // decipher to text (a control character other than tab), it changes nothing and returns false.
     void RekeyAll(int count);
-    void DecryptAll(int count);
+    bool DecryptAll(int count);
 
     // 1..255, never a value that gives a field the key index 0.
     static int FreshKeyByte();
 
 private:
+    // As ReadRecord; isText is cleared when a field holds a control character other than tab.
+    TRecord ReadRecord(const QString &section, bool &isText) const;
     QString Decode(const QString &value, int keyIndex) const;
     QString Encode(const QString &value, int keyIndex) const;
 

@@ -210,6 +210,46 @@ private slots:
         QCOMPARE(ReadBytes(P().IniPath()), before);
     }
 
+    void OddVaultsComeThroughUnharmed_data()
+    {
+        QTest::addColumn<QString>("vault");
+        QTest::newRow("profile saved with a UTF-8 mark") << "mark";
+        QTest::newRow("settings section lost") << "no-settings";
+    }
+    void OddVaultsComeThroughUnharmed()
+    {
+        QFETCH(QString, vault);
+        WriteVault({"Example bank", "Example mail"});
+        const QList<TRecord> before = ReadVault(FPassword);
+        QByteArray profile = ReadBytes(P().IniPath());
+        if (vault == "mark")
+            profile.prepend("\xEF\xBB\xBF"); // as a text editor saves it
+        else
+            profile = profile.mid(profile.indexOf("[Item-0000]"));
+        WriteBytes(P().IniPath(), profile);
+        P().Start();
+        if (vault == "mark") {
+            Unlock(FPassword); // asked for the password, not offered a new one
+            MainWindow();
+            CloseMainWindow(0);
+        } else {
+            Answer("Error", {"Return"});
+            QCOMPARE(P().WaitForExit(), 4);
+        }
+        QCOMPARE(ReadBytes(P().IniPath()), profile);
+        QCOMPARE(ReadBytes(P().KeyPath()), CountingKey());
+        QVERIFY(!QFile::exists(P().KeyPath() + ".old"));
+        if (vault == "mark") {
+            const QList<TRecord> after = ReadVault(FPassword);
+            QCOMPARE(after.size(), before.size());
+            for (qsizetype i = 0; i < after.size(); ++i) {
+                QCOMPARE(after[i].Title, before[i].Title);
+                QCOMPARE(after[i].Pass, before[i].Pass);
+                QCOMPARE(after[i].Notes, before[i].Notes);
+            }
+        }
+    }
+
     void FolderInPlaceOfTheKeyFileEndsWith9()
     {
         QVERIFY(QDir(P().Folder()).mkdir("hollyvane.dat"));

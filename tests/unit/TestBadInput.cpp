@@ -1,3 +1,4 @@
+#include "Dialogs.h"
 #include "IniFile.h"
 #include "RecordStore.h"
 #include "Exceptions.h"
@@ -138,7 +139,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("masterKey");
-        QTest::newRow("empty") << QByteArray() << QByteArray(256, '\0');
+        QTest::newRow("empty: cannot be read") << QByteArray() << QByteArray();
         QTest::newRow("short") << QByteArray("abc") << QByteArray("abc") + QByteArray(253, '\0');
         QTest::newRow("long") << CountingKey() + "tail" << CountingKey();
     }
@@ -149,8 +150,18 @@ private slots:
         const QString path = FDir.filePath("k.dat");
         WriteBytes(path, bytes);
         TdmiDat dat(nullptr, path);
-        dat.LoadMasterKey();
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(dat.MasterKey().data()), 256), masterKey);
+        if (masterKey.isEmpty()) {
+            TExitRecorder exit;
+            DialogScript::Start();
+            DialogScript::QueueAnswer(mrOk);
+            QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.LoadMasterKey());
+            QCOMPARE(exit.Code, 9);
+            QCOMPARE(DialogScript::TakeShown()[0].Text, "The key file " + path + " cannot be read.");
+            DialogScript::Reset();
+        } else {
+            dat.LoadMasterKey();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(dat.MasterKey().data()), 256), masterKey);
+        }
         QCOMPARE(ReadBytes(path), bytes);
     }
 
@@ -160,8 +171,15 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, TIniFile{pipe});
         TdmiDat dat(nullptr, pipe);
-        dat.LoadMasterKey(); // a new key replaces the pipe
-        QCOMPARE(ReadBytes(pipe).size(), 256);
+        TExitRecorder exit;
+        DialogScript::Start();
+        DialogScript::QueueAnswer(mrOk);
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.LoadMasterKey()); // the pipe is neither read nor replaced
+        QCOMPARE(exit.Code, 9);
+        DialogScript::Reset();
+        struct stat info{};
+        QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
     }
 };
 

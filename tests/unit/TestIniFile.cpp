@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,7 +181,7 @@ private slots:
         QVERIFY(QFileInfo(path).isDir());
     }
 
-    void NewFileIsPrivateAndExistingKeepsPermissions()
+    void NewFileIsPrivateAndExistingBecomesPrivate()
     {
         const mode_t old = ::umask(0);
         TIniFile ini(Path());
@@ -190,13 +191,53 @@ private slots:
         QCOMPARE(QFileInfo(Path()).permissions() & 0x0777,
                  QFileDevice::ReadUser | QFileDevice::WriteUser);
 
-        QVERIFY(QFile::setPermissions(Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        TIniFile again(Path());
-        again.WriteString("s", "k", "w");
-        again.UpdateFile();
-        QCOMPARE(QFileInfo(Path()).permissions() & 0x0777,
-                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        // As a file copied from a Windows disk arrives: readable, or writable, by everyone.
+        for (const mode_t mode : {0644, 0777}) {
+            QCOMPARE(::chmod(QFile::encodeName(Path()).constData(), mode), 0);
+            TIniFile again(Path());
+            again.WriteString("s", "k", "w");
+            again.UpdateFile();
+            QCOMPARE(QFileInfo(Path()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        }
+    }
+
+    void ByteOrderMarkKeepsItsEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::addColumn<bool>("utf16");
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") << false;
+        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE") << true;
+    }
+    void ByteOrderMarkKeepsItsEncoding()
+    {
+        QFETCH(QByteArray, mark);
+        QFETCH(bool, utf16);
+        const auto stored = [&](const QString &text) {
+            return mark + (utf16 ? QByteArray(QStringEncoder(QStringConverter::Utf16LE).encode(text)) : text.toUtf8());
+        };
+        // The settings section right after the mark, lines that are not touched, text beyond ASCII.
+        const QString text = QStringLiteral("[_Setup_]\r\nSeed=7\r\n; caf\u00e9 \u20ac \U0001F511\n"
+                                            "[Item-0000]\r\neT=T\u00eftle\r\neN=last");
+        WriteBytes(Path(), stored(text));
+        TIniFile ini(Path());
+        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", -1), 7);
+        QCOMPARE(ini.ReadString("Item-0000", "eT", ""), QStringLiteral("T\u00eftle"));
+        ini.WriteString("Item-0000", "eL", QStringLiteral("\u20ac link"));
+        ini.WriteInteger("_setup_", "Seed", 8);
+        ini.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), stored(QString(text).replace("Seed=7", "Seed=8") + "\r\neL=\u20ac link\r\n"));
+        QCOMPARE(TIniFile(Path()).ReadString("Item-0000", "eL", ""), QStringLiteral("\u20ac link"));
+    }
+
+    void ByteOrderMarkOnlyAtTheStart()
+    {
+        // A mark later in the file is text; a file without one is written without one.
+        const QByteArray bytes("[s]\r\nk=\xEF\xBB\xBFv\r\n");
+        WriteBytes(Path(), bytes);
+        TIniFile ini(Path());
+        ini.WriteString("s", "n", "w");
+        ini.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), bytes + "n=w\r\n");
     }
 };
 

@@ -3,10 +3,13 @@
 #include "TestSupport.h"
 #include "iDat.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <array>
+#include <cmath>
 
 using namespace TestSupport;
 
@@ -48,18 +51,32 @@ private slots:
     void init()
     {
         QFile::remove(KeyPath());
+        QFile::remove(KeyPath() + ".old");
         DialogScript::Start();
     }
     void cleanup() { DialogScript::Reset(); }
 
-    void CreatesMissingKeyFile()
+    void CreatesKeyFile()
     {
         TdmiDat dat(nullptr, KeyPath());
+        QVERIFY(dat.CreateMasterKey());
         dat.LoadMasterKey();
         const QByteArray bytes = ReadBytes(KeyPath());
         QCOMPARE(bytes.size(), 256);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(dat.MasterKey().data()), 256), bytes);
         QCOMPARE(QFileInfo(KeyPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    void KeyFileBecomesPrivateWhenRead()
+    {
+        // As a key file copied from a Windows disk arrives.
+        WriteBytes(KeyPath(), CountingKey());
+        QVERIFY(QFile::setPermissions(KeyPath(), QFileDevice::Permissions(0x0777) | QFileDevice::ReadOwner
+                                                     | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        TdmiDat dat(nullptr, KeyPath());
+        dat.LoadMasterKey();
+        QCOMPARE(QFileInfo(KeyPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(ReadBytes(KeyPath()), CountingKey());
     }
 
     void ShortAndLongKeyFiles()
@@ -82,27 +99,85 @@ private slots:
     {
         QVERIFY(QDir(FDir.path()).mkdir("hollyvane.dat"));
         TExitRecorder exit;
+        TFakePrompt prompt;
+        prompt.Password = "new password";
+        TdmiDat dat(&prompt, KeyPath());
+        DialogScript::QueueAnswer(mrYes);
         DialogScript::QueueAnswer(mrOk);
-        TdmiDat dat(nullptr, KeyPath());
-        QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.LoadMasterKey());
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.Unlock(0, 0));
         QCOMPARE(exit.Code, 9);
-        const auto shown = DialogScript::TakeShown();
+        auto shown = DialogScript::TakeShown();
+        shown.removeFirst(); // the offer of a new password
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].Kind, QStringLiteral("Information"));
         QCOMPARE(shown[0].Text, QStringLiteral("Unable to Create Master Key"));
         QDir(FDir.path()).rmdir("hollyvane.dat");
     }
 
-    void RandomWordIsSixteenBitsTwoMillisecondsApart()
+    void NewKeysAndSeedsLookRandom()
     {
-        TdmiDat dat(nullptr, KeyPath());
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < 20; ++i) {
-            const int w = dat.RandomWord();
-            QVERIFY(w >= 0 && w <= 0xFFFF);
+        // 64 new vaults: 16,384 key bytes should fall evenly on the 256 values (a chi-square
+        // of 255 degrees of freedom stays far below 400), half of them odd; 64 seeds of 1..255
+        // mostly differ. Keys from the clock fail all three.
+        constexpr int Vaults = 64;
+        std::array<int, 256> counts{};
+        int odd = 0;
+        QSet<int> seeds;
+        for (int v = 0; v < Vaults; ++v) {
+            TFakePrompt prompt;
+            prompt.Password = "new password";
+            TdmiDat dat(&prompt, KeyPath());
+            DialogScript::QueueAnswer(mrYes);
+            QCOMPARE(dat.Unlock(0, 0), 1);
+            QVERIFY(dat.GetSeed() >= 1 && dat.GetSeed() <= 255);
+            seeds.insert(dat.GetSeed());
+            for (const char c : ReadBytes(KeyPath())) {
+                ++counts[static_cast<unsigned char>(c)];
+                odd += c & 1;
+            }
         }
-        QVERIFY(timer.elapsed() >= 40);
+        const double expected = Vaults * 256 / 256.0;
+        double chiSquare = 0;
+        for (const int n : counts)
+            chiSquare += (n - expected) * (n - expected) / expected;
+        QVERIFY2(chiSquare < 400, qPrintable(QString::number(chiSquare)));
+        QVERIFY2(std::abs(odd - Vaults * 128) < Vaults * 256 / 20, qPrintable(QString::number(odd)));
+        QVERIFY2(seeds.size() >= 45, qPrintable(QString::number(seeds.size())));
+    }
+
+    void NewPasswordKeepsTheOldKeyUntilTheEntriesAreEnciphered()
+    {
+        WriteBytes(KeyPath(), CountingKey());
+        TFakePrompt prompt;
+        prompt.Password = "new password";
+        TdmiDat dat(&prompt, KeyPath());
+        DialogScript::QueueAnswer(mrYes);
+        QCOMPARE(dat.Unlock(0, 0), 1);
+        QCOMPARE(ReadBytes(dat.OldKeyFile()), CountingKey());
+        QCOMPARE(QFileInfo(dat.OldKeyFile()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        dat.RemoveOldMasterKey();
+        QVERIFY(!QFile::exists(dat.OldKeyFile()));
+        QCOMPARE(ReadBytes(KeyPath()).size(), 256);
+    }
+
+    void FailedNewKeyKeepsTheOldOne()
+    {
+        // The old key cannot be kept (a file-size limit stops any write of it): nothing is replaced.
+        WriteBytes(KeyPath(), CountingKey());
+        TFakePrompt prompt;
+        prompt.Password = "new password";
+        TdmiDat dat(&prompt, KeyPath());
+        TExitRecorder exit;
+        DialogScript::QueueAnswer(mrYes);
+        DialogScript::QueueAnswer(mrOk);
+        {
+            TFileSizeLimit limit(100);
+            QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.Unlock(0, 0));
+        }
+        QCOMPARE(exit.Code, 9);
+        QCOMPARE(DialogScript::TakeShown().last().Text, QStringLiteral("Unable to Create Master Key"));
+        QCOMPARE(ReadBytes(KeyPath()), CountingKey());
+        QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), QStringList{"hollyvane.dat"});
     }
 
     void UnlockWithPasswordSet_data()

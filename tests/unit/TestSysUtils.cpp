@@ -109,6 +109,29 @@ private slots:
         QCOMPARE(ToNarrow(text), QByteArray("caf\xc3\xa9 \xe2\x82\xac"));
         QCOMPARE(ToWide(ToNarrow(text)), text);
     }
+
+    void TextNotUtf8ReadsAsWindows1252_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("euro and quotes") << QByteArray("\x80 \x93quoted\x94 \x85")
+                                         << QStringLiteral("\u20ac \u201cquoted\u201d \u2026");
+        QTest::newRow("letters of 0x8A to 0x9F") << QByteArray("\x8a\x8c\x8e\x9a\x9c\x9e\x9f")
+                                               << QStringLiteral("\u0160\u0152\u017d\u0161\u0153\u017e\u0178");
+        QTest::newRow("dashes, trade mark, tilde") << QByteArray("\x96\x97\x99\x98\x88\x83\x89")
+                                                 << QStringLiteral("\u2013\u2014\u2122\u02dc\u02c6\u0192\u2030");
+        QTest::newRow("unassigned bytes stay") << QByteArray("\x81\x8d\x8f\x90\x9d")
+                                              << QStringLiteral("\u0081\u008d\u008f\u0090\u009d");
+        QTest::newRow("above 0x9F as Latin-1") << QByteArray("Caf\xe9 \xa0\xff")
+                                               << QStringLiteral("Caf\u00e9 \u00a0\u00ff");
+    }
+    void TextNotUtf8ReadsAsWindows1252()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(ToWide(bytes), text);
+        QCOMPARE(ToNarrow(ToWide(bytes)), text.toUtf8()); // written back as UTF-8
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSysUtils)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+// How a text file's bytes lie on the disk. The profile file is parsed and built as 8-bit text
+// (UTF-8, or the Windows code page of an older file); a byte-order mark before it, or the
+// whole file in UTF-16 as the Windows profile services write a "Unicode" file, is the business
+// of these two steps between the disk and the text alone.
+enum class TFileEncoding : quint8 {
+    Bytes,      // the text itself, no mark
+    Utf8Bom,    // the text after the UTF-8 byte-order mark
+    Utf16LeBom, // UTF-16 little-endian after its byte-order mark; the text is its UTF-8
+};
+
+// Turns the bytes read from the disk into the text that is parsed: a UTF-8 byte-order mark is
+// taken off, a file in UTF-16 LE with its mark becomes UTF-8. Returns how the file was stored.
+TFileEncoding DecodeFileBytes(QByteArray &bytes);
+
+// Turns text back into the bytes of a file stored as encoding, piece after piece (a UTF-8
+// sequence may be split between two pieces); the byte-order mark goes before the first.
+class TFileEncoder
+{
+public:
+    explicit TFileEncoder(TFileEncoding encoding);
+
+    // The bytes of the next piece of text, valid until the next call.
+    QByteArrayView Encode(QByteArrayView text);
+
+private:
+    TFileEncoding FEncoding;
+    bool FStarted = false;
+    QStringDecoder FUtf8;
+    QStringEncoder FUtf16;
+    QByteArray FBuffer;
+};
