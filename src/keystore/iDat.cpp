@@ -1,6 +1,7 @@
 #include "iDat.h"
 
 #include "PasswordPrompt.h"
+#include "Verifier.h"
 
 #include "Clock.h"
 #include "Dialogs.h"
@@ -27,8 +28,8 @@ int TdmiDat::RandomWord()
 
 bool TdmiDat::CreateMasterKey()
 {
-    for (std::uint8_t &b : FScratch)
-        b = static_cast<std::uint8_t>(RandomWord() & 0xFF);
+    for (std::size_t i = 0; i < FScratch.size(); ++i)
+        FScratch[i] = static_cast<std::uint8_t>(RandomWord() & 0xFF);
     // A new key file is readable and writable by its owner only, and replaces the old one whole.
     QSaveFile file(FKeyFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -48,20 +49,26 @@ void TdmiDat::LoadMasterKey()
         MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);
         ExitProcess(9);
     }
+    // Unbuffered: the key goes straight into guarded memory, with no copy in a read buffer.
     QFile file(FKeyFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         MessageDlg(QStringLiteral("Unable to Read Master Key"), TMsgDlgType::Information, mbOK, 0);
         ExitProcess(9);
     }
     // A short file overwrites the start of the scratch buffer only; bytes after 256 are ignored.
     file.read(reinterpret_cast<char *>(FScratch.data()), qint64(FScratch.size()));
-    FMasterKey = FScratch;
+    std::copy(FScratch.data(), FScratch.data() + FScratch.size(), FMasterKey.data());
 }
 
-bool TdmiDat::DeriveKey(const QByteArray &password)
+bool TdmiDat::DeriveKey(QByteArrayView password)
 {
     LoadMasterKey();
-    const QByteArray p = Trim(password);
+    // Trimmed as a view: the password is not copied.
+    QByteArrayView p = password;
+    while (!p.isEmpty() && static_cast<std::uint8_t>(p.front()) <= 32)
+        p = p.sliced(1);
+    while (!p.isEmpty() && static_cast<std::uint8_t>(p.back()) <= 32)
+        p.chop(1);
     const qsizetype n = p.size();
     if (n < 8)
         return false;
@@ -155,9 +162,21 @@ int TdmiDat::PasswordSum(const QString &password)
     return sum;
 }
 
-int TdmiDat::Unlock(int seed, int dimmer)
+TdmiDat::TKey TdmiDat::Copy(const TSecureBytes &key)
 {
-    if (FPassword != NoPassword)
+    TKey copy;
+    std::copy(key.data(), key.data() + key.size(), copy.begin());
+    return copy;
+}
+
+QByteArrayView TdmiDat::Password() const
+{
+    return QByteArrayView(reinterpret_cast<const char *>(FPassword->data()), qsizetype(FPassword->size()));
+}
+
+int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
+{
+    if (FPassword)
         return 0;
     FSeed = seed;
     FDimmer = dimmer;
@@ -179,18 +198,31 @@ int TdmiDat::Unlock(int seed, int dimmer)
     }
     if (FPrompt->ShowModal() != mrOk)
         ExitProcess(2);
-    FPassword = FPrompt->GetPassword();
+    const QByteArray typed = FPrompt->GetPassword();
+    FPassword = std::make_unique<TSecureBytes>(std::size_t(typed.size()));
+    std::copy(typed.begin(), typed.end(), FPassword->data());
     if (!passwordSet) {
-        FDimmer = PasswordSum(ToWide(FPassword));
+        FDimmer = PasswordSum(ToWide(Password()));
         QFile::remove(FKeyFile);
     }
-    if (PasswordSum(ToWide(FPassword)) != FDimmer) {
+    if (PasswordSum(ToWide(Password())) != FDimmer) {
         MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);
         ExitProcess(5);
     }
-    if (!DeriveKey(FPassword)) {
+    if (!DeriveKey(Password())) {
         MessageDlg(QStringLiteral("Authentication Error"), TMsgDlgType::Error, mbOK, 0);
         ExitProcess(6);
     }
+    const TVerifier::TBytes derivedKey(FDerivedKey.data(), FDerivedKey.size());
+    const TVerifier::TBytes masterKey(FMasterKey.data(), FMasterKey.size());
+    const auto verdict = passwordSet ? TVerifier::Check(verifier, derivedKey, masterKey)
+                                     : TVerifier::TVerdict::NotForThisKey;
+    // Same letters in another order pass the check value, but not the verifier.
+    if (verdict == TVerifier::TVerdict::DoesNotMatch) {
+        MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(5);
+    }
+    if (verdict == TVerifier::TVerdict::NotForThisKey)
+        FNewVerifier = TVerifier::Make(derivedKey, masterKey);
     return passwordSet ? 0 : 1;
 }

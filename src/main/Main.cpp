@@ -5,6 +5,7 @@
 #include "WindowLook.h"
 
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "IniFile.h"
 #include "Process.h"
 #include "RecordStore.h"
@@ -287,8 +288,11 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     RestartIdleTimer(FTimeout);
 
     bool rekey = false;
-    if (FCount == NotShownYet)
-        rekey = dmiDat->Unlock(FSeed, FDimmer) == 1;
+    QString verifier;
+    if (FCount == NotShownYet) {
+        rekey = dmiDat->Unlock(FSeed, FDimmer, TRecordStore::ReadVerifier(ini)) == 1;
+        verifier = dmiDat->NewVerifier();
+    }
     rekey = rekey || dmiDat->GetSeed() != FSeed;
     FSeed = dmiDat->GetSeed();
     FDimmer = dmiDat->GetDimmer();
@@ -299,9 +303,18 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
         store.WriteSetup({FSeed, FDimmer, FTimeout}, false);
+        if (!verifier.isEmpty())
+            store.WriteVerifier(verifier);
         store.RekeyAll(catalogue.Count);
         ini.UpdateFile();
         btnClearClick();
+    } else if (!verifier.isEmpty()) {
+        // A file without a verifier for its key file gains one; one that cannot be written still opens.
+        store.WriteVerifier(verifier);
+        try {
+            ini.UpdateFile();
+        } catch (const EIniFileException &) {
+        }
     }
     return catalogue.Count;
 }

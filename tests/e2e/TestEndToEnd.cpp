@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "RecordStore.h"
 #include "TestSupport.h"
+#include "Verifier.h"
 #include "iDat.h"
 
 #include <QDir>
@@ -73,7 +74,8 @@ private:
         QCOMPARE(P().WaitForExit(), expected);
     }
 
-    // Entries written enciphered under FPassword, as the program writes new entries.
+    // Entries written enciphered under FPassword, as the program writes new entries, with the
+    // verifier of the password that it stores once it has opened the file.
     void WriteVault(const QStringList &titles, int timeout = 300000)
     {
         WriteBytes(P().KeyPath(), CountingKey());
@@ -82,6 +84,7 @@ private:
         TIniFile ini(P().IniPath());
         TRecordStore store(ini, cipher, 9, TdmiDat::PasswordSum(FPassword));
         store.WriteSetup({9, TdmiDat::PasswordSum(FPassword), timeout}, true);
+        store.WriteVerifier(TVerifier::Make(cipher.DerivedKey(), cipher.MasterKey()));
         for (int i = 0; i < titles.size(); ++i) {
             TRecord r{titles[i], "https://example.com/" + QString::number(i), "user" + QString::number(i),
                       "pass" + QString::number(i), "first line\nsecond line", 0};
@@ -182,6 +185,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("dialog closed") << "close" << 2;
         QTest::newRow("wrong password") << "wrong" << 5;
+        QTest::newRow("two letters swapped") << "transposed" << 5;
         QTest::newRow("idle while the dialog waits") << "idle-dialog" << 100;
         QTest::newRow("idle in the window") << "idle-window" << 100;
     }
@@ -195,8 +199,8 @@ private slots:
         if (how == "close") {
             D().WaitForWindow("Enter Password");
             D().Close("Enter Password");
-        } else if (how == "wrong") {
-            TypeInto("Enter Password", "password9");
+        } else if (how == "wrong" || how == "transposed") {
+            TypeInto("Enter Password", how == "wrong" ? "password9" : "passwor8d");
             Answer("Error", {"Return"});
         } else if (how == "idle-window") {
             Unlock(FPassword);
