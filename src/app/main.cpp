@@ -8,9 +8,11 @@
 
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "Hardening.h"
 #include "Main.h"
 #include "Pass.h"
 #include "Process.h"
+#include "SessionWatcher.h"
 #include "SysUtils.h"
 #include "WindowLook.h"
 #include "iDat.h"
@@ -43,6 +45,7 @@ void LockFiles(QLockFile &lock)
 
 int main(int argc, char *argv[])
 {
+    HardenProcess();
     // A write past a file-size limit fails with an error the program reports, instead of
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -56,6 +59,8 @@ int main(int argc, char *argv[])
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;
         dmiDat = new TdmiDat(frmPass);
+        // A locked screen or a machine going to sleep ends the run as the idle timeout does.
+        TSessionWatcher sessionWatcher([] { frmMain->Timer1Timer(); });
         CentreOnScreen(frmMain);
         frmMain->show();
         application.exec();

@@ -1,4 +1,5 @@
 #include "Desktop.h"
+#include "TestBus.h"
 
 #include "IniFile.h"
 #include "RecordStore.h"
@@ -7,6 +8,7 @@
 #include "iDat.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -334,6 +336,52 @@ private slots:
         QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
         QTRY_VERIFY(D().IsAbove(MainWindow()));
         CloseMainWindow(0);
+    }
+
+    void ScreenLockOrSleepEndsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("sender");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("screen saver") << QStringList{"screensaver"} << true;
+        QTest::newRow("GNOME screen saver") << QStringList{"gnome"} << true;
+        QTest::newRow("session locked") << QStringList{"lock"} << true;
+        QTest::newRow("going to sleep") << QStringList{"sleep"} << true;
+        QTest::newRow("sent by another than the service") << QStringList{"gnome", "impostor"} << false;
+    }
+    void ScreenLockOrSleepEndsTheRun()
+    {
+        QFETCH(QStringList, sender);
+        QFETCH(bool, ends);
+        const TTestBus session;
+        const TTestBus system;
+        QVERIFY2(!session.Address().isEmpty() && !system.Address().isEmpty(), "dbus-daemon did not start");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", session.Address().toLatin1());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", system.Address().toLatin1());
+        const auto restore = qScopeGuard([] {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        });
+        QProcess service;
+        service.start(BUS_SIGNAL_EXE, sender);
+        QVERIFY(service.waitForReadyRead(5000));
+        QCOMPARE(service.readLine().trimmed(), QByteArray("ready"));
+
+        WriteVault({"Example bank"});
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start();
+        Unlock(FPassword);
+        MainWindow();
+        service.write("signal\n");
+        QVERIFY(service.waitForBytesWritten(2000));
+        if (ends) {
+            QCOMPARE(P().WaitForExit(5000), 100);
+            QCOMPARE(ReadBytes(P().IniPath()), before);
+        } else {
+            QTest::qWait(1000);
+            CloseMainWindow(0);
+        }
+        service.closeWriteChannel();
+        QVERIFY(service.waitForFinished(5000));
     }
 };
 
