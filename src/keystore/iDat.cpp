@@ -174,6 +174,15 @@ QByteArrayView TdmiDat::Password() const
     return QByteArrayView(reinterpret_cast<const char *>(FPassword->data()), qsizetype(FPassword->size()));
 }
 
+int TdmiDat::HeldPasswordSum() const
+{
+    // The wide copy is wiped before it is freed.
+    QString wide = ToWide(Password());
+    const int sum = PasswordSum(wide);
+    std::fill(wide.begin(), wide.end(), QChar());
+    return sum;
+}
+
 int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
 {
     if (FPassword)
@@ -202,10 +211,10 @@ int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
     FPassword = std::make_unique<TSecureBytes>(std::size_t(typed.size()));
     std::copy(typed.begin(), typed.end(), FPassword->data());
     if (!passwordSet) {
-        FDimmer = PasswordSum(ToWide(Password()));
+        FDimmer = HeldPasswordSum();
         QFile::remove(FKeyFile);
     }
-    if (PasswordSum(ToWide(Password())) != FDimmer) {
+    if (HeldPasswordSum() != FDimmer) {
         MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);
         ExitProcess(5);
     }

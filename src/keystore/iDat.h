@@ -57,6 +57,7 @@ public:
 private:
     static TKey Copy(const TSecureBytes &key);
     QByteArrayView Password() const;
+    int HeldPasswordSum() const;
 
     // The key material lives in guarded memory, wiped when freed and at every exit code.
     TSecureBytes FMasterKey{256};

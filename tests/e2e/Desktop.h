@@ -62,6 +62,7 @@ public:
     int WaitForExit(int timeoutMs = 10000);
     QString Output();
     void Kill();
+    qint64 ProcessId() { return Latest().processId(); }
 
 private:
     QProcess &Latest() { return *FProcesses.back(); }

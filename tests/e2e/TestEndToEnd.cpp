@@ -8,6 +8,7 @@
 #include "iDat.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
@@ -135,6 +136,10 @@ private slots:
         P().Start({"--ignored", "argument"});
         SetNewPassword(FPassword);
         MainWindow();
+        // No core dump of the process that holds the keys.
+        const QByteArray limits = ReadBytes(QString("/proc/%1/limits").arg(P().ProcessId()));
+        QVERIFY2(QRegularExpression("Max core file size +0 +0 ").match(QString::fromLatin1(limits)).hasMatch(),
+                 limits.constData());
         CloseMainWindow(0);
         const QByteArray ini = ReadBytes(P().IniPath());
         QVERIFY2(ini.startsWith("[_Setup_]\r\nSeed="), ini.constData());
