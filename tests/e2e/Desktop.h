@@ -62,7 +62,8 @@ public:
     int WaitForExit(int timeoutMs = 10000);
     QString Output();
     void Kill();
-    qint64 ProcessId() { return Latest().processId(); }
+    // The process id of a run, counted from 0 in the order of the starts.
+    qint64 ProcessId(int run) const { return FProcesses.at(run)->processId(); }
 
 private:
     QProcess &Latest() { return *FProcesses.back(); }

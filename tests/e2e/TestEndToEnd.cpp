@@ -137,7 +137,7 @@ private slots:
         SetNewPassword(FPassword);
         MainWindow();
         // No core dump of the process that holds the keys.
-        const QByteArray limits = ReadBytes(QString("/proc/%1/limits").arg(P().ProcessId()));
+        const QByteArray limits = ReadBytes(QString("/proc/%1/limits").arg(P().ProcessId(0)));
         QVERIFY2(QRegularExpression("Max core file size +0 +0 ").match(QString::fromLatin1(limits)).hasMatch(),
                  limits.constData());
         CloseMainWindow(0);
