@@ -9,11 +9,13 @@
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "Hardening.h"
 #include "InstanceChannel.h"
 #include "Main.h"
 #include "Pass.h"
 #include "PlatformChoice.h"
 #include "Process.h"
+#include "SessionWatcher.h"
 #include "WindowLook.h"
 #include "iDat.h"
 
@@ -46,6 +48,7 @@ void LockFiles(QLockFile &lock, const QString &dataFile)
 
 int main(int argc, char *argv[])
 {
+    HardenProcess();
     // A write past a file-size limit fails with an error the program reports, instead of
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -66,6 +69,8 @@ int main(int argc, char *argv[])
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;
         dmiDat = new TdmiDat(frmPass);
+        // A locked screen or a machine going to sleep ends the run as the idle timeout does.
+        TSessionWatcher sessionWatcher([] { frmMain->Timer1Timer(); });
         CentreOnScreen(frmMain);
         frmMain->show();
         QObject::connect(&channel, &TInstanceChannel::ShowRequested, frmMain, [] { BringForward(frmMain); });

@@ -1,6 +1,7 @@
 #include "iDat.h"
 
 #include "PasswordPrompt.h"
+#include "Verifier.h"
 
 #include "DataFolder.h"
 #include "Dialogs.h"
@@ -83,8 +84,9 @@ void TdmiDat::LoadMasterKey()
     const QFileInfo info(FKeyFile);
     if (!info.exists())
         KeyFileFailure(QStringLiteral("The key file %1 is missing.").arg(FKeyFile));
+    // Unbuffered: the key goes straight into guarded memory, with no copy in a read buffer.
     QFile file(FKeyFile);
-    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         KeyFileFailure(QStringLiteral("The key file %1 cannot be read.").arg(FKeyFile));
     // A key file copied from another disk may arrive readable by everyone.
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
@@ -93,13 +95,18 @@ void TdmiDat::LoadMasterKey()
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A short file overwrites the start of the scratch buffer only; bytes after 256 are ignored.
     file.read(reinterpret_cast<char *>(FScratch.data()), qint64(FScratch.size()));
-    FMasterKey = FScratch;
+    std::copy(FScratch.data(), FScratch.data() + FScratch.size(), FMasterKey.data());
 }
 
-bool TdmiDat::DeriveKey(const QByteArray &password)
+bool TdmiDat::DeriveKey(QByteArrayView password)
 {
     LoadMasterKey();
-    const QByteArray p = Trim(password);
+    // Trimmed as a view: the password is not copied.
+    QByteArrayView p = password;
+    while (!p.isEmpty() && static_cast<std::uint8_t>(p.front()) <= 32)
+        p = p.sliced(1);
+    while (!p.isEmpty() && static_cast<std::uint8_t>(p.back()) <= 32)
+        p.chop(1);
     const qsizetype n = p.size();
     if (n < 8)
         return false;
@@ -193,9 +200,30 @@ int TdmiDat::PasswordSum(const QString &password)
     return sum;
 }
 
-int TdmiDat::Unlock(int seed, int dimmer)
+TdmiDat::TKey TdmiDat::Copy(const TSecureBytes &key)
 {
-    if (FPassword != NoPassword)
+    TKey copy;
+    std::copy(key.data(), key.data() + key.size(), copy.begin());
+    return copy;
+}
+
+QByteArrayView TdmiDat::Password() const
+{
+    return QByteArrayView(reinterpret_cast<const char *>(FPassword->data()), qsizetype(FPassword->size()));
+}
+
+int TdmiDat::HeldPasswordSum() const
+{
+    // The wide copy is wiped before it is freed.
+    QString wide = ToWide(Password());
+    const int sum = PasswordSum(wide);
+    std::fill(wide.begin(), wide.end(), QChar());
+    return sum;
+}
+
+int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
+{
+    if (FPassword)
         return 0;
     FSeed = seed;
     FDimmer = dimmer;
@@ -216,21 +244,34 @@ int TdmiDat::Unlock(int seed, int dimmer)
     }
     if (FPrompt->ShowModal() != mrOk)
         ExitProcess(2);
-    FPassword = FPrompt->GetPassword();
+    const QByteArray typed = FPrompt->GetPassword();
+    FPassword = std::make_unique<TSecureBytes>(std::size_t(typed.size()));
+    std::copy(typed.begin(), typed.end(), FPassword->data());
     if (!passwordSet) {
-        FDimmer = PasswordSum(ToWide(FPassword));
+        FDimmer = HeldPasswordSum();
         if (!ReplaceMasterKey()) {
             MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);
             ExitProcess(9);
         }
     }
-    if (PasswordSum(ToWide(FPassword)) != FDimmer) {
+    if (HeldPasswordSum() != FDimmer) {
         MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);
         ExitProcess(5);
     }
-    if (!DeriveKey(FPassword)) {
+    if (!DeriveKey(Password())) {
         MessageDlg(QStringLiteral("Authentication Error"), TMsgDlgType::Error, mbOK, 0);
         ExitProcess(6);
     }
+    const TVerifier::TBytes derivedKey(FDerivedKey.data(), FDerivedKey.size());
+    const TVerifier::TBytes masterKey(FMasterKey.data(), FMasterKey.size());
+    const auto verdict = passwordSet ? TVerifier::Check(verifier, derivedKey, masterKey)
+                                     : TVerifier::TVerdict::NotForThisKey;
+    // Same letters in another order pass the check value, but not the verifier.
+    if (verdict == TVerifier::TVerdict::DoesNotMatch) {
+        MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(5);
+    }
+    if (verdict == TVerifier::TVerdict::NotForThisKey)
+        FNewVerifier = TVerifier::Make(derivedKey, masterKey);
     return passwordSet ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "SecureMemory.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class TPasswordPrompt;
 
@@ -32,7 +35,7 @@ public:
     void RemoveOldMasterKey();
     QString OldKeyFile() const { return FKeyFile + QStringLiteral(".old"); }
 
-    bool DeriveKey(const QByteArray &password);
+    bool DeriveKey(QByteArrayView password);
     QByteArray EncodeField(const QByteArray &text, int keyIndex) const;
     QByteArray DecodeField(const QByteArray &text, int keyIndex) const;
     static int PasswordSum(const QString &password);
@@ -44,26 +47,35 @@ public:
 
     // 1 when this call set a new password, else 0; ends the process on a cancelled dialog (2),
     // a wrong password (5), a key that cannot be derived (6) or a key file that cannot be read
-    // or made (9).
-    int Unlock(int seed, int dimmer);
+    // or made (9). verifier is the stored check of the password; it refuses what the check
+    // value lets through.
+    int Unlock(int seed, int dimmer, const QString &verifier = QString());
     int GetSeed() const { return FSeed; }
     int GetDimmer() const { return FDimmer; }
+    // The verifier to store after this run's unlock: made for a new password, or because the
+    // stored one was missing or made for another key file. Empty when the stored one stands.
+    const QString &NewVerifier() const { return FNewVerifier; }
 
-    const TKey &MasterKey() const { return FMasterKey; }
-    const TKey &DerivedKey() const { return FDerivedKey; }
+    // Copies in ordinary memory, for tests.
+    TKey MasterKey() const { return Copy(FMasterKey); }
+    TKey DerivedKey() const { return Copy(FDerivedKey); }
     const QString &KeyFile() const { return FKeyFile; }
-    bool HasPassword() const { return FPassword != NoPassword; }
-
-    // What FPassword holds until a password is accepted; shorter than any acceptable one.
-    static inline const QByteArray NoPassword = QByteArrayLiteral("\x01\x01\x01\x01\x01");
+    bool HasPassword() const { return FPassword != nullptr; }
 
 private:
-    TKey FMasterKey{};
-    TKey FDerivedKey{};
-    TKey FScratch{};
-    QByteArray FPassword = NoPassword;
+    static TKey Copy(const TSecureBytes &key);
+    QByteArrayView Password() const;
+    int HeldPasswordSum() const;
+
+    // The key material lives in guarded memory, wiped when freed and at every exit code.
+    TSecureBytes FMasterKey{256};
+    TSecureBytes FDerivedKey{256};
+    TSecureBytes FScratch{256};
+    // None until a password is accepted.
+    std::unique_ptr<TSecureBytes> FPassword;
     int FDimmer = 0;
     int FSeed = 0;
+    QString FNewVerifier;
     QString FKeyFile;
     TPasswordPrompt *FPrompt;
     bool FOldKeyKept = false;

@@ -8,6 +8,7 @@
 
 #include "DataFolder.h"
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "IniFile.h"
 #include "Process.h"
 #include "RecordStore.h"
@@ -308,8 +309,11 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
         ExitProcess(ExitProfileDamaged);
     }
     bool rekey = false;
-    if (FCount == NotShownYet)
-        rekey = dmiDat->Unlock(FSeed, FDimmer) == 1;
+    QString verifier;
+    if (FCount == NotShownYet) {
+        rekey = dmiDat->Unlock(FSeed, FDimmer, TRecordStore::ReadVerifier(ini)) == 1;
+        verifier = dmiDat->NewVerifier();
+    }
     rekey = rekey || dmiDat->GetSeed() != FSeed;
 
     TRecordStore store(ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
@@ -319,11 +323,20 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
         store.WriteSetup({dmiDat->GetSeed(), dmiDat->GetDimmer(), FTimeout}, false);
+        if (!verifier.isEmpty())
+            store.WriteVerifier(verifier);
         store.RekeyAll(catalogue.Count);
         ini.UpdateFile();
         if (catalogue.Count > 0) // a key beside a profile file without entries may be another one's
             dmiDat->RemoveOldMasterKey();
         btnClearClick();
+    } else if (!verifier.isEmpty()) {
+        // A file without a verifier for its key file gains one; one that cannot be written still opens.
+        store.WriteVerifier(verifier);
+        try {
+            ini.UpdateFile();
+        } catch (const EIniFileException &) {
+        }
     }
     // The window saves under the new password once the file holds it; after a failed write it
     // goes on as the file says, and the next load tries again.

@@ -302,6 +302,18 @@ void TIniFile::WriteInteger(const QString &section, const QString &ident, int va
     WriteString(section, ident, QString::number(value));
 }
 
+void TIniFile::DeleteKey(const QString &section, const QString &ident)
+{
+    QVarLengthArray<char, 64> sectionBuffer;
+    QVarLengthArray<char, 64> identBuffer;
+    const TKeyPlace place = FindKey(NarrowName(section, sectionBuffer), NarrowName(ident, identBuffer));
+    if (place.Line < 0)
+        return;
+    std::vector<TLine> &lines = FSections[place.Section].Lines;
+    lines.erase(lines.begin() + place.Line);
+    FModified = true;
+}
+
 void TIniFile::UpdateFile()
 {
     if (!FModified)

@@ -27,6 +27,8 @@ public:
     int ReadInteger(const QString &section, const QString &ident, int defaultValue) const;
     void WriteString(const QString &section, const QString &ident, const QString &value);
     void WriteInteger(const QString &section, const QString &ident, int value);
+    // Removes the key's line; nothing happens when there is no such key.
+    void DeleteKey(const QString &section, const QString &ident);
 
     // Replaces the file with the current content when anything was written: a temporary
     // file in the same folder, flushed, renamed over the old one, readable and writable by its

@@ -87,6 +87,19 @@ void TRecordStore::WriteSetup(const TSetup &setup, bool withLineBreak)
     FIni.WriteInteger(Profile::SetupSection, QStringLiteral("Timer"), setup.Timeout);
     FIni.WriteString(Profile::SetupSection, QStringLiteral("NOTICE"),
                      withLineBreak ? Profile::Notice + u'\n' : Profile::Notice);
+    if (!TdmiDat::IsPasswordSet(setup.Seed, setup.Dimmer))
+        FIni.DeleteKey(Profile::SetupSection, Profile::VerifierKey);
+}
+
+QString TRecordStore::ReadVerifier(const TIniFile &ini)
+{
+    return ini.ReadString(Profile::SetupSection, Profile::VerifierKey, QString());
+}
+
+void TRecordStore::WriteVerifier(const QString &verifier)
+{
+    // The Windows program reads the settings by name: a key of its own after NOTICE changes nothing for it.
+    FIni.WriteString(Profile::SetupSection, Profile::VerifierKey, verifier);
 }
 
 TRecord TRecordStore::ReadRecord(const QString &section) const

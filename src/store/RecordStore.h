@@ -13,6 +13,7 @@ inline const QString DeletedMarker = QStringLiteral("$$DELETED$$");
 inline const QString LineJoiner = QStringLiteral("$$CR$$");
 inline const QString EndMarker = QStringLiteral("QQQQQ");
 inline const QString Notice = QStringLiteral("DO NOT TAMPER WITH THIS DATABLOCK !!!!");
+inline const QString VerifierKey = QStringLiteral("Verifier");
 constexpr int DefaultTimeout = 300000;
 constexpr int ListTitleWidth = 80;
 } // namespace Profile
@@ -57,7 +58,11 @@ public:
     TRecordStore(TIniFile &ini, const TdmiDat &dat, int seed, int dimmer);
 
     static TSetup ReadSetup(const TIniFile &ini);
+    // Seed, Dimmer, Timer and NOTICE; settings without a password lose the verifier too.
     void WriteSetup(const TSetup &setup, bool withLineBreak);
+    // The check of the password (TVerifier), a key of its own after NOTICE; empty when there is none.
+    static QString ReadVerifier(const TIniFile &ini);
+    void WriteVerifier(const QString &verifier);
 
     // The entry deciphered; a key byte that would leave a field plain becomes a fresh one.
     TRecord ReadRecord(const QString &section) const;

@@ -1,11 +1,15 @@
 #include "Desktop.h"
+#include "TestBus.h"
 
 #include "IniFile.h"
 #include "RecordStore.h"
 #include "TestSupport.h"
+#include "Verifier.h"
 #include "iDat.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -75,7 +79,8 @@ private:
         QCOMPARE(P().WaitForExit(), expected);
     }
 
-    // Entries written enciphered under FPassword, as the program writes new entries.
+    // Entries written enciphered under FPassword, as the program writes new entries, with the
+    // verifier of the password that it stores once it has opened the file.
     void WriteVault(const QStringList &titles, int timeout = 300000)
     {
         WriteBytes(P().KeyPath(), CountingKey());
@@ -84,6 +89,7 @@ private:
         TIniFile ini(P().IniPath());
         TRecordStore store(ini, cipher, 9, TdmiDat::PasswordSum(FPassword));
         store.WriteSetup({9, TdmiDat::PasswordSum(FPassword), timeout}, true);
+        store.WriteVerifier(TVerifier::Make(cipher.DerivedKey(), cipher.MasterKey()));
         for (int i = 0; i < titles.size(); ++i) {
             TRecord r{titles[i], "https://example.com/" + QString::number(i), "user" + QString::number(i),
                       "pass" + QString::number(i), "first line\nsecond line", 0};
@@ -132,6 +138,10 @@ private slots:
         P().Start({"--ignored", "argument"});
         SetNewPassword(FPassword);
         MainWindow();
+        // No core dump of the process that holds the keys.
+        const QByteArray limits = ReadBytes(QString("/proc/%1/limits").arg(P().ProcessId(0)));
+        QVERIFY2(QRegularExpression("Max core file size +0 +0 ").match(QString::fromLatin1(limits)).hasMatch(),
+                 limits.constData());
         CloseMainWindow(0);
         const QByteArray ini = ReadBytes(P().IniPath());
         QVERIFY2(ini.startsWith("[_Setup_]\r\nSeed="), ini.constData());
@@ -184,6 +194,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("dialog closed") << "close" << 2;
         QTest::newRow("wrong password") << "wrong" << 5;
+        QTest::newRow("two letters swapped") << "transposed" << 5;
         QTest::newRow("idle while the dialog waits") << "idle-dialog" << 100;
         QTest::newRow("idle in the window") << "idle-window" << 100;
     }
@@ -197,8 +208,8 @@ private slots:
         if (how == "close") {
             D().WaitForWindow("Enter Password");
             D().Close("Enter Password");
-        } else if (how == "wrong") {
-            TypeInto("Enter Password", "password9");
+        } else if (how == "wrong" || how == "transposed") {
+            TypeInto("Enter Password", how == "wrong" ? "password9" : "passwor8d");
             Answer("Error", {"Return"});
         } else if (how == "idle-window") {
             Unlock(FPassword);
@@ -404,6 +415,52 @@ private slots:
         QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
         QTRY_VERIFY(D().IsAbove(MainWindow()));
         CloseMainWindow(0);
+    }
+
+    void ScreenLockOrSleepEndsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("sender");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("screen saver") << QStringList{"screensaver"} << true;
+        QTest::newRow("GNOME screen saver") << QStringList{"gnome"} << true;
+        QTest::newRow("session locked") << QStringList{"lock"} << true;
+        QTest::newRow("going to sleep") << QStringList{"sleep"} << true;
+        QTest::newRow("sent by another than the service") << QStringList{"gnome", "impostor"} << false;
+    }
+    void ScreenLockOrSleepEndsTheRun()
+    {
+        QFETCH(QStringList, sender);
+        QFETCH(bool, ends);
+        const TTestBus session;
+        const TTestBus system;
+        QVERIFY2(!session.Address().isEmpty() && !system.Address().isEmpty(), "dbus-daemon did not start");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", session.Address().toLatin1());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", system.Address().toLatin1());
+        const auto restore = qScopeGuard([] {
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        });
+        QProcess service;
+        service.start(BUS_SIGNAL_EXE, sender);
+        QVERIFY(service.waitForReadyRead(5000));
+        QCOMPARE(service.readLine().trimmed(), QByteArray("ready"));
+
+        WriteVault({"Example bank"});
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start();
+        Unlock(FPassword);
+        MainWindow();
+        service.write("signal\n");
+        QVERIFY(service.waitForBytesWritten(2000));
+        if (ends) {
+            QCOMPARE(P().WaitForExit(5000), 100);
+            QCOMPARE(ReadBytes(P().IniPath()), before);
+        } else {
+            QTest::qWait(1000);
+            CloseMainWindow(0);
+        }
+        service.closeWriteChannel();
+        QVERIFY(service.waitForFinished(5000));
     }
 };
 

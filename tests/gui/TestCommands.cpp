@@ -233,6 +233,7 @@ private slots:
         const TIniFile ini(F->IniPath());
         QCOMPARE(ini.ReadInteger("_Setup_", "Seed", -1), 0);
         QCOMPARE(ini.ReadInteger("_Setup_", "Dimmer", -1), 0);
+        QCOMPARE(TRecordStore::ReadVerifier(ini), QString()); // the verifier goes with the password
         const QStringList titles{"Entry zero", "Entry new one", Profile::DeletedMarker, "Entry three"};
         for (int i = 0; i < titles.size(); ++i) {
             QCOMPARE(ini.ReadInteger(RecordSection(i), "eA", -1), 0);

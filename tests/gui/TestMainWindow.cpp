@@ -49,9 +49,11 @@ private slots:
         QCOMPARE(frmMain->FCount, 0);
         QVERIFY(frmMain->FSeed >= 1 && frmMain->FSeed <= 255);
         QCOMPARE(frmMain->FDimmer, TGuiFixture::Dimmer());
+        const QByteArray verifier = TRecordStore::ReadVerifier(TIniFile(F->IniPath())).toLatin1();
         QCOMPARE(F->IniBytes(), QByteArray("[_Setup_]\r\nSeed=" + QByteArray::number(frmMain->FSeed) + "\r\nDimmer="
                                            + QByteArray::number(TGuiFixture::Dimmer())
-                                           + "\r\nTimer=300000\r\nNOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n\r\n"));
+                                           + "\r\nTimer=300000\r\nNOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n"
+                                           + "Verifier=" + verifier + "\r\n\r\n"));
         QCOMPARE(TestSupport::ReadBytes(F->KeyPath()).size(), 256);
         QVERIFY(TestSupport::ReadBytes(F->KeyPath()) != TestSupport::CountingKey());
 

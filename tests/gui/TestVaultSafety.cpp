@@ -194,13 +194,13 @@ private slots:
     {
         // The right password over another vault's key file: every field deciphers to garbage.
         F->WriteProfile(FTitles);
-        const QByteArray profile = F->IniBytes();
         QByteArray otherKey(256, '\0');
         for (int i = 0; i < otherKey.size(); ++i)
             otherKey[i] = char((i * 167 + 13) & 0xFF);
         WriteBytes(F->KeyPath(), otherKey);
         F->ShowUnlocked();
         QVERIFY(TGuiFixture::ListTitles() != FTitles);
+        const QByteArray profile = F->IniBytes(); // as the unlock left it, with its verifier
         DialogScript::QueueAnswer(mrOk); // the confirmation
         DialogScript::QueueAnswer(mrOk); // the refusal
         QTest::keyClick(frmMain->eTitle, Qt::Key_G, Qt::ControlModifier);

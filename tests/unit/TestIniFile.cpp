@@ -104,6 +104,19 @@ private slots:
                                                "eT=new\r\n"));
     }
 
+    void DeleteKeyRemovesOnlyItsLine()
+    {
+        WriteBytes(Path(), HandMade());
+        TIniFile ini(Path());
+        ini.DeleteKey("_Setup_", "SEED");   // the first of the two goes; the second is read then
+        ini.DeleteKey("Item-0000", "eN");   // the last line, without a line end
+        ini.DeleteKey("Item-0000", "none"); // no such key: nothing happens
+        ini.DeleteKey("Missing", "eT");
+        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", 0), 99);
+        ini.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), QByteArray(HandMade()).replace("seed = 7\n", "").replace("eN=last", ""));
+    }
+
     void TrailingLineFeedIsWrittenRawAndReadsBackWithout()
     {
         TIniFile ini(Path());

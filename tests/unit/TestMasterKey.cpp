@@ -10,6 +10,11 @@
 
 #include <array>
 #include <cmath>
+#include <sodium.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -36,6 +41,53 @@ public:
     int Result = mrOk;
     QByteArray Password;
 };
+
+// Bytes of a key, kept inverted so that the test holds no copy of them.
+QByteArray InvertedProbe(const TdmiDat::TKey &key)
+{
+    QByteArray probe(32, Qt::Uninitialized);
+    for (int i = 0; i < probe.size(); ++i)
+        probe[i] = char(~key[100 + i]);
+    return probe;
+}
+
+// How many times the probe's bytes stand in this process's readable memory.
+int CopiesInMemory(const QByteArray &inverted)
+{
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    const int mem = open("/proc/self/mem", O_RDONLY);
+    constexpr std::size_t ChunkSize = 1 << 20;
+    const std::size_t size = ChunkSize + std::size_t(inverted.size());
+    auto *buffer = static_cast<std::uint8_t *>(
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    const auto ownStart = quintptr(buffer);
+    const auto first = std::uint8_t(~inverted[0]);
+    int copies = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2 || !fields[1].startsWith('r'))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        const quintptr end = range[1].toULongLong(nullptr, 16);
+        for (quintptr at = range[0].toULongLong(nullptr, 16); at < end; at += ChunkSize) {
+            const ssize_t got = pread(mem, buffer, std::min<quintptr>(size, end - at), off_t(at));
+            for (ssize_t i = 0; i + inverted.size() <= got && i < ssize_t(ChunkSize); ++i) {
+                if (buffer[i] != first || (at + i >= ownStart && at + i < ownStart + size))
+                    continue;
+                qsizetype k = 1;
+                while (k < inverted.size() && buffer[i + k] == std::uint8_t(~inverted[k]))
+                    ++k;
+                copies += k == inverted.size();
+            }
+        }
+    }
+    sodium_memzero(buffer, size);
+    munmap(buffer, size);
+    close(mem);
+    return copies;
+}
 
 } // namespace
 
@@ -77,6 +129,29 @@ private slots:
         dat.LoadMasterKey();
         QCOMPARE(QFileInfo(KeyPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(ReadBytes(KeyPath()), CountingKey());
+    }
+
+    // What a test can see of the guarded memory: once the data module is gone, no copy of its
+    // master key or derived key is left anywhere in the process's readable memory.
+    void KeysAreGoneWithTheDataModule()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizer's shadow memory is too large to read through");
+#endif
+        auto dat = std::make_unique<TdmiDat>(nullptr, KeyPath());
+        QVERIFY(dat->CreateMasterKey());
+        QVERIFY(dat->DeriveKey("password1"));
+        QByteArray probes[2];
+        for (int i = 0; i < 2; ++i) {
+            TdmiDat::TKey key = i == 0 ? dat->MasterKey() : dat->DerivedKey();
+            probes[i] = InvertedProbe(key);
+            sodium_memzero(key.data(), key.size());
+        }
+        for (const QByteArray &probe : probes)
+            QVERIFY(CopiesInMemory(probe) >= 1);
+        dat.reset();
+        for (const QByteArray &probe : probes)
+            QCOMPARE(CopiesInMemory(probe), 0);
     }
 
     void ShortAndLongKeyFiles()
