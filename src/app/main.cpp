@@ -3,7 +3,7 @@
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
 // dialog was closed; 3 another Hollyvane is using the same files; 5 a wrong password; 6 no key
 // could be derived from the password; 9 the master key file could not be created or read;
-// 100 the idle timeout passed.
+// 100 the idle timeout passed; 128 + n the signal n (SIGTERM, SIGHUP, SIGINT) ended the run.
 #include "Application.h"
 
 #include "Dialogs.h"
@@ -11,13 +11,12 @@
 #include "Main.h"
 #include "Pass.h"
 #include "Process.h"
+#include "SignalExit.h"
 #include "SysUtils.h"
 #include "WindowLook.h"
 #include "iDat.h"
 
 #include <QLockFile>
-
-#include <csignal>
 
 namespace {
 
@@ -43,10 +42,8 @@ void LockFiles(QLockFile &lock)
 
 int main(int argc, char *argv[])
 {
-    // A write past a file-size limit fails with an error the program reports, instead of
-    // ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
     TApplication application(argc, argv);
+    InstallSignalExit();
     application.setWindowIcon(HollyvaneIcon());
     application.setDesktopFileName(QStringLiteral("hollyvane"));
     LoadFormFonts();
