@@ -12,8 +12,7 @@ TSecretEdit::TSecretEdit(QWidget *parent) : QLineEdit(parent)
     setInputMethodHints(inputMethodHints() | SecretHints);
     // A line edit copies every selection it makes to the primary selection, in clear text when
     // it shows its text: that copy is taken back at once, before any other program can ask.
-    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this,
-            &TSecretEdit::KeepOutOfPrimarySelection);
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &TSecretEdit::KeepOutOfPrimarySelection);
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (!FKeepUndoHistory)
             DropUndoHistory();
@@ -78,8 +77,7 @@ void TSecretEdit::CopySelection(bool cut)
 void TSecretEdit::KeepOutOfPrimarySelection()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (hasSelectedText() && clipboard->ownsSelection()
-        && clipboard->text(QClipboard::Selection) == selectedText())
+    if (hasSelectedText() && clipboard->ownsSelection() && clipboard->text(QClipboard::Selection) == selectedText())
         clipboard->clear(QClipboard::Selection);
 }
 

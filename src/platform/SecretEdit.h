@@ -14,8 +14,8 @@ class TSecretEdit : public QLineEdit
     Q_OBJECT
 
 public:
-    static constexpr Qt::InputMethodHints SecretHints =
-        Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText;
+    static constexpr Qt::InputMethodHints SecretHints
+        = Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText;
 
     explicit TSecretEdit(QWidget *parent = nullptr);
 

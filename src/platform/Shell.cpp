@@ -38,7 +38,7 @@ bool UserAllows(const QString &link)
 {
     return MessageDlg(link + QStringLiteral("\n\nOpen this link with the program the desktop chooses for it?"),
                       TMsgDlgType::Confirmation, mbOK | mbCancel, 0, mbCancel)
-           == mrOk;
+        == mrOk;
 }
 
 } // namespace

@@ -45,11 +45,12 @@ void InstallSignalExit()
     WriteEnd = ends[1];
     const int readEnd = ends[0];
     auto *notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, Guarded([readEnd] {
+    const auto endBySignal = [readEnd] {
         unsigned char signo = 0;
         if (read(readEnd, &signo, 1) == 1)
             ExitProcess(128 + signo);
-    }));
+    };
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, Guarded(endBySignal));
     for (const int signo : {SIGTERM, SIGHUP, SIGINT})
         Handle(signo, ForwardSignal);
 }
