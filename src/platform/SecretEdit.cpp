@@ -1,5 +1,6 @@
 #include "SecretEdit.h"
 
+#include "HandlerEdge.h"
 #include "SecretClipboard.h"
 
 #include <QClipboard>
@@ -12,11 +13,12 @@ TSecretEdit::TSecretEdit(QWidget *parent) : QLineEdit(parent)
     setInputMethodHints(inputMethodHints() | SecretHints);
     // A line edit copies every selection it makes to the primary selection, in clear text when
     // it shows its text: that copy is taken back at once, before any other program can ask.
-    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &TSecretEdit::KeepOutOfPrimarySelection);
-    connect(this, &QLineEdit::textEdited, this, [this] {
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this,
+            Guarded(this, &TSecretEdit::KeepOutOfPrimarySelection));
+    connect(this, &QLineEdit::textEdited, this, Guarded([this] {
         if (!FKeepUndoHistory)
             DropUndoHistory();
-    });
+    }));
 }
 
 void TSecretEdit::SetSecretClipboard(TSecretClipboard *clipboard)
@@ -58,7 +60,7 @@ void TSecretEdit::contextMenuEvent(QContextMenuEvent *event)
         if (!cut && text != QLineEdit::tr("&Copy"))
             continue;
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this, cut] { CopySelection(cut); });
+        connect(action, &QAction::triggered, this, Guarded([this, cut] { CopySelection(cut); }));
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
