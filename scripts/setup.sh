@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libsodium-dev
     fonts-wine fonts-dejavu-core
-    xvfb xauth openbox xdotool wmctrl x11-utils imagemagick desktop-file-utils
+    xvfb xauth openbox xdotool wmctrl x11-utils xclip imagemagick desktop-file-utils
     clang libclang-rt-14-dev libbenchmark-dev
     dbus-daemon
     dpkg-dev lintian appstream

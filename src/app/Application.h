@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-// The application object: an exception that escapes an event handler is shown in the error
-// box, and the loop goes on.
+// The application object. Handlers catch their own errors at their edge (HandlerEdge.h); an
+// exception that still escapes one is shown in the same error box, and the loop goes on.
 class TApplication : public QApplication
 {
     Q_OBJECT

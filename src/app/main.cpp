@@ -3,7 +3,8 @@
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
 // dialog was closed; 3 another Hollyvane is using the same files; 4 the profile file is damaged;
 // 5 a wrong password; 6 no key could be derived from the password; 9 the master key file is
-// missing or could not be read or created; 100 the idle timeout passed.
+// missing or could not be read or created; 100 the idle timeout passed
+// (or the screen locked); 128 + n the signal n (SIGTERM, SIGHUP, SIGINT) ended the run.
 #include "Application.h"
 
 #include "DataFolder.h"
@@ -16,12 +17,11 @@
 #include "PlatformChoice.h"
 #include "Process.h"
 #include "SessionWatcher.h"
+#include "SignalExit.h"
 #include "WindowLook.h"
 #include "iDat.h"
 
 #include <QLockFile>
-
-#include <csignal>
 
 namespace {
 
@@ -49,13 +49,11 @@ void LockFiles(QLockFile &lock, const QString &dataFile)
 int main(int argc, char *argv[])
 {
     HardenProcess();
-    // A write past a file-size limit fails with an error the program reports, instead of
-    // ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
     const QByteArray platform = ChoosePlatform(QProcessEnvironment::systemEnvironment());
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     TApplication application(argc, argv);
+    InstallSignalExit();
     if (!platform.isEmpty())
         qunsetenv("QT_QPA_PLATFORM"); // what the program opens (the browser) makes its own choice
     application.setWindowIcon(HollyvaneIcon());

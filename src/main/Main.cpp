@@ -9,10 +9,12 @@
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "HandlerEdge.h"
 #include "IniFile.h"
 #include "Process.h"
 #include "RecordStore.h"
 #include "SecretClipboard.h"
+#include "SecretEdit.h"
 #include "Shell.h"
 #include "SysUtils.h"
 #include "iDat.h"
@@ -86,6 +88,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     eName = FUi->eName;
     sbCopyName = FUi->sbCopyName;
     ePass = FUi->ePass;
+    FUi->ePass->SetSecretClipboard(FSecretClipboard);
     sbCopyPass = FUi->sbCopyPass;
     eNotes = FUi->eNotes;
     btnSave = FUi->btnSave;
@@ -120,45 +123,47 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     actRevealPass = ePass->addAction(QIcon(EyePixmap(false)), QLineEdit::TrailingPosition);
     actRevealPass->setCheckable(true);
     actRevealPass->setToolTip(QStringLiteral("Show the password"));
-    connect(actRevealPass, &QAction::toggled, this, [this](bool shown) {
+    connect(actRevealPass, &QAction::toggled, this, Guarded([this] {
+        const bool shown = actRevealPass->isChecked();
         ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         actRevealPass->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
         // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
         actRevealPass->setIcon(QIcon(EyePixmap(shown)));
-    });
+    }));
     MaskPassword();
     // Beside the eye, a die puts a new password into the field and shows it.
     actGeneratePass = ePass->addAction(DieIcon(), QLineEdit::TrailingPosition);
     actGeneratePass->setToolTip(QStringLiteral("Generate a password"));
-    connect(actGeneratePass, &QAction::triggered, this, [this] {
+    connect(actGeneratePass, &QAction::triggered, this, Guarded([this] {
         ePass->setText(GeneratePassword());
         actRevealPass->setChecked(true);
-    });
+    }));
 
-    connect(eTitle, &QLineEdit::textChanged, this, &TfrmMain::eTitleChange);
+    // Every handler runs through Guarded: an error it raises is shown where it happens.
+    connect(eTitle, &QLineEdit::textChanged, this, Guarded(this, &TfrmMain::eTitleChange));
     for (QLineEdit *edit : {eLink, eName, ePass})
-        connect(edit, &QLineEdit::textChanged, this, &TfrmMain::eUpdateRec);
-    connect(eNotes, &QPlainTextEdit::textChanged, this, &TfrmMain::eUpdateRec);
-    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
-    connect(btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfrmMain::btnDeleteClick);
-    connect(btnGo, &QPushButton::clicked, this, &TfrmMain::btnGoClick);
-    connect(sbCopyName, &QToolButton::clicked, this, &TfrmMain::sbCopyNameClick);
-    connect(sbCopyPass, &QToolButton::clicked, this, &TfrmMain::sbCopyPassClick);
+        connect(edit, &QLineEdit::textChanged, this, Guarded(this, &TfrmMain::eUpdateRec));
+    connect(eNotes, &QPlainTextEdit::textChanged, this, Guarded(this, &TfrmMain::eUpdateRec));
+    connect(btnSave, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnSaveClick));
+    connect(btnClear, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnClearClick));
+    connect(btnDelete, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnDeleteClick));
+    connect(btnGo, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnGoClick));
+    connect(sbCopyName, &QToolButton::clicked, this, Guarded(this, &TfrmMain::sbCopyNameClick));
+    connect(sbCopyPass, &QToolButton::clicked, this, Guarded(this, &TfrmMain::sbCopyPassClick));
     // The list reports every change of the selection, by mouse or keyboard, and a click on
     // the line already selected.
-    connect(Places, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(Places, &QListWidget::itemSelectionChanged, this, Guarded([this] {
         FSelectionChanged = true;
         PlacesClick();
-    });
-    connect(Places, &QListWidget::itemClicked, this, [this] {
+    }));
+    connect(Places, &QListWidget::itemClicked, this, Guarded([this] {
         if (!std::exchange(FSelectionChanged, false))
             PlacesClick();
-    });
+    }));
     eTitle->installEventFilter(this);
 
     Timer1 = new QTimer(this);
-    connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
     Timer1->start(300000);
 
     FDataFile = dataFile.isEmpty() ? DataFilePath(QStringLiteral(".ini")) : dataFile;
@@ -223,7 +228,7 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (std::exchange(FShown, true))
         return;
     // Once the window is on the screen, the run's one catalogue load asks for the password.
-    QMetaObject::invokeMethod(this, &TfrmMain::FormShow, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guarded(this, &TfrmMain::FormShow), Qt::QueuedConnection);
 }
 
 void TfrmMain::FormShow()
@@ -393,6 +398,7 @@ void TfrmMain::CopyField(const QLineEdit *field)
 {
     Clipboard->setPlainText(Trim(field->text()));
     FSecretClipboard->Copy(Clipboard->document()->toRawText());
+    Clipboard->clear(); // the copy stays on the clipboard only
 }
 
 void TfrmMain::sbCopyNameClick()
@@ -408,7 +414,7 @@ void TfrmMain::sbCopyPassClick()
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == eTitle && event->type() == QEvent::KeyPress)
-        KeyDown(static_cast<QKeyEvent *>(event));
+        CatchAtEdge([&] { KeyDown(static_cast<QKeyEvent *>(event)); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,6 +2,8 @@
 #include "ui_Pass.h"
 
 #include "Dialogs.h"
+#include "HandlerEdge.h"
+#include "SecretEdit.h"
 #include "SysUtils.h"
 #include "WindowLook.h"
 
@@ -48,11 +50,12 @@ TfrmPass::TfrmPass(QWidget *parent) : QDialog(parent), FUi(std::make_unique<Ui::
     SetBaseColour(ePW, Red);
     SetTextColour(ePW, Navy);
     SetTextColour(Label1, Navy);
+    FUi->ePW->SetKeepUndoHistory(false);
     ePW->installEventFilter(this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, &TfrmPass::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmPass::Timer1Timer));
     Timer1->start();
 }
 
@@ -141,8 +144,10 @@ void TfrmPass::ePWKeyPress(QKeyEvent *event)
 {
     TrimBox();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (AcceptPassword(ToNarrow(Trim(ePW->text()))))
+        if (AcceptPassword(ToNarrow(Trim(ePW->text())))) {
+            ePW->clear(); // the accepted password stays in no widget
             done(mrOk);
+        }
     }
 }
 
@@ -150,7 +155,7 @@ bool TfrmPass::eventFilter(QObject *watched, QEvent *event)
 {
     // Every key the box receives first trims the box; the key itself then goes on to it.
     if (watched == ePW && event->type() == QEvent::KeyPress)
-        ePWKeyPress(static_cast<QKeyEvent *>(event));
+        CatchAtEdge([&] { ePWKeyPress(static_cast<QKeyEvent *>(event)); });
     return QDialog::eventFilter(watched, event);
 }
 

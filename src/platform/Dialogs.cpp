@@ -48,7 +48,7 @@ QString KindName(TMsgDlgType type)
     case TMsgDlgType::Information:
         return QStringLiteral("Information");
     case TMsgDlgType::Confirmation:
-        return QStringLiteral("Confirmation");
+        return QStringLiteral("Confirm");
     }
     return {};
 }
@@ -81,7 +81,8 @@ QWidget *BoxParent()
     return nullptr;
 }
 
-int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon icon, TMsgDlgButtons buttons)
+int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon icon, TMsgDlgButtons buttons,
+            TMsgDlgBtn defaultButton = TMsgDlgBtn(0))
 {
     QMessageBox box(icon, caption, message, QMessageBox::NoButton, BoxParent());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -102,8 +103,8 @@ int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon ic
             continue;
         QPushButton *button = box.addButton(QString::fromLatin1(b.Text), b.Role);
         results.insert(button, b.Result);
-        if (results.size() == 1)
-            box.setDefaultButton(button); // the first button answers Enter
+        if (results.size() == 1 || b.Flag == defaultButton)
+            box.setDefaultButton(button); // the first button answers Enter, unless another is named
     }
     box.exec();
     return results.value(box.clickedButton(), (buttons & mbCancel) ? mrCancel : mrNone);
@@ -125,11 +126,12 @@ QString ApplicationTitle()
 
 } // namespace
 
-int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
+int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/,
+               TMsgDlgBtn defaultButton)
 {
     if (Script().Active)
         return NextAnswer(Script().Answers, KindName(type), message);
-    return ShowBox(KindName(type), message, KindIcon(type), buttons);
+    return ShowBox(KindName(type), message, KindIcon(type), buttons, defaultButton);
 }
 
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText)

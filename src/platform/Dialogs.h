@@ -16,7 +16,10 @@ using TMsgDlgButtons = unsigned;
 
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+// The box's caption is its type's name; Enter answers with defaultButton, or with the first of
+// the buttons when it is not one of them.
+int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0,
+               TMsgDlgBtn defaultButton = TMsgDlgBtn(0));
 
 // The text in the box when OK is pressed; the default text when the box is cancelled or closed.
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText);
@@ -27,7 +30,7 @@ void ShowException(const QString &message);
 
 struct TShownDialog
 {
-    QString Kind; // "Warning", "Error", "Information", "Confirmation", "Input" or "Exception"
+    QString Kind; // "Warning", "Error", "Information", "Confirm", "Input" or "Exception"
     QString Text; // the message; for the input box its caption, prompt and default, one per line
 };
 

@@ -1,5 +1,6 @@
 #include "SecretClipboard.h"
 
+#include "HandlerEdge.h"
 #include "Process.h"
 
 #include <QClipboard>
@@ -31,7 +32,7 @@ TSecretClipboard::TSecretClipboard(QObject *parent) : QObject(parent)
     Live().insert(this);
     FClearTimer.setSingleShot(true);
     FClearTimer.setInterval(ClearAfterMs);
-    connect(&FClearTimer, &QTimer::timeout, this, &TSecretClipboard::ClearIfOurs);
+    connect(&FClearTimer, &QTimer::timeout, this, Guarded(this, &TSecretClipboard::ClearIfOurs));
 }
 
 TSecretClipboard::~TSecretClipboard()

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
 #include <sys/resource.h>
 
 namespace {
@@ -129,11 +130,17 @@ void TDesktop::Type(const QString &window, const QString &text) const
     Run("xdotool", {"type", "--delay", "20", text}, 30000);
 }
 
-void TDesktop::Click(const QString &window, int x, int y) const
+void TDesktop::Click(const QString &window, int x, int y, int count) const
 {
     Activate(window);
-    Run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+    Run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "--repeat",
+                    QString::number(count), "1"});
     QThread::msleep(100);
+}
+
+QString TDesktop::Selection(const QString &which) const
+{
+    return Run("xclip", {"-o", "-selection", which});
 }
 
 void TDesktop::Close(const QString &caption) const
@@ -201,6 +208,11 @@ QString TProgram::Output()
     for (const auto &process : FProcesses)
         output += QString::fromLocal8Bit(process->readAll());
     return output;
+}
+
+void TProgram::Signal(int signo)
+{
+    ::kill(pid_t(Latest().processId()), signo);
 }
 
 void TProgram::Kill()

@@ -30,8 +30,10 @@ public:
     // Keys in xdotool's names ("Return", "ctrl+g", "Tab"), sent to the active window.
     void Keys(const QString &window, const QStringList &keys) const;
     void Type(const QString &window, const QString &text) const;
-    // A click at x, y inside the window's client area.
-    void Click(const QString &window, int x, int y) const;
+    // A click (or a double click, count 2) at x, y inside the window's client area.
+    void Click(const QString &window, int x, int y, int count = 1) const;
+    // The text of the clipboard or of the primary selection ("clipboard", "primary").
+    QString Selection(const QString &which) const;
     // Closes the window with this caption the way its close box does.
     void Close(const QString &caption) const;
     void Screenshot(const QString &path) const;
@@ -55,6 +57,7 @@ public:
     QString Folder() const { return FFolder.path(); }
     QString IniPath() const { return FFolder.filePath("hollyvane.ini"); }
     QString KeyPath() const { return FFolder.filePath("hollyvane.dat"); }
+    QString LockPath() const { return FFolder.filePath("hollyvane.lock"); }
 
     // Starts one more run of the program; the calls below concern the latest one. A file-size
     // limit (bytes) makes every larger write of the run fail.
@@ -65,6 +68,7 @@ public:
     void Kill();
     // The process id of a run, counted from 0 in the order of the starts.
     qint64 ProcessId(int run) const { return FProcesses.at(run)->processId(); }
+    void Signal(int signo);
 
 private:
     QProcess &Latest() { return *FProcesses.back(); }

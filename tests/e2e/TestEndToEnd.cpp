@@ -33,6 +33,9 @@ private:
     static constexpr QPoint SaveButton{324, 305};
     static constexpr QPoint DeleteButton{558, 305};
     static constexpr QPoint FirstLine{60, 8};
+    static constexpr QPoint PasswordField{420, 155};
+    static constexpr QPoint PasswordEye{533, 155};
+    static constexpr QPoint CopyPassword{560, 155};
 
     TDesktop &D() { return *FDesktop; }
     TProgram &P() { return *FProgram; }
@@ -197,6 +200,8 @@ private slots:
         QTest::newRow("two letters swapped") << "transposed" << 5;
         QTest::newRow("idle while the dialog waits") << "idle-dialog" << 100;
         QTest::newRow("idle in the window") << "idle-window" << 100;
+        QTest::newRow("SIGHUP while the dialog waits") << "sighup-dialog" << 128 + SIGHUP;
+        QTest::newRow("SIGINT in the window") << "sigint-window" << 128 + SIGINT;
     }
     void ExitCodes()
     {
@@ -216,8 +221,43 @@ private slots:
             const QString window = MainWindow();
             D().Click(window, TitleField.x(), TitleField.y());
             D().Type(window, "typing does not keep it open");
+        } else if (how == "sighup-dialog") {
+            D().WaitForWindow("Enter Password");
+            P().Signal(SIGHUP);
+        } else if (how == "sigint-window") {
+            Unlock(FPassword);
+            MainWindow();
+            P().Signal(SIGINT);
         }
         QCOMPARE(P().WaitForExit(8000), code);
+        QCOMPARE(ReadBytes(P().IniPath()), before);
+        QVERIFY(!QFile::exists(P().LockPath()));
+    }
+
+    // A copied and a selected password: the copy is marked and timed, the selection never
+    // reaches the primary selection, and SIGTERM ends the run the ordinary way.
+    void SigtermAfterACopyLeavesNoTrace()
+    {
+        WriteVault({"Example bank"});
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Click(window, CopyPassword.x(), CopyPassword.y());
+        QTRY_COMPARE(D().Selection("clipboard"), QStringLiteral("pass0"));
+
+        D().Click(window, PasswordEye.x(), PasswordEye.y()); // shown in clear
+        D().Click(window, PasswordField.x(), PasswordField.y(), 2); // the word selected
+        D().Click(window, PasswordField.x(), PasswordField.y(), 3); // the whole line
+        QThread::msleep(300);
+        QVERIFY(D().Selection("primary") != QStringLiteral("pass0"));
+        QCOMPARE(D().Selection("clipboard"), QStringLiteral("pass0"));
+
+        P().Signal(SIGTERM);
+        QCOMPARE(P().WaitForExit(), 128 + SIGTERM);
+        QCOMPARE(D().Selection("clipboard"), QString());
+        QVERIFY(!QFile::exists(P().LockPath()));
         QCOMPARE(ReadBytes(P().IniPath()), before);
     }
 

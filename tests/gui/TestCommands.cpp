@@ -1,13 +1,17 @@
 #include "GuiFixture.h"
 
 #include "SecretClipboard.h"
-
-#include <QToolButton>
+#include "SecretEdit.h"
 #include "Shell.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QToolButton>
 
 class TestCommands : public QObject
 {
@@ -28,6 +32,37 @@ private:
         QTest::keyClick(target, key, Qt::ControlModifier | more);
     }
     int Timeout() const { return TIniFile(F->IniPath()).ReadInteger("_Setup_", "Timer", -1); }
+
+    // The edits of the window whose text holds the secret.
+    static QStringList EditsHolding(const QString &secret)
+    {
+        QStringList holding;
+        for (const QLineEdit *edit : frmMain->findChildren<QLineEdit *>())
+            if (edit->text().contains(secret))
+                holding.append(edit->objectName());
+        for (const QPlainTextEdit *edit : frmMain->findChildren<QPlainTextEdit *>())
+            if (edit->toPlainText().contains(secret) || edit->document()->isUndoAvailable())
+                holding.append(edit->objectName());
+        return holding;
+    }
+    static void RevealPassword(const QString &password)
+    {
+        frmMain->ePass->setText(password);
+        frmMain->actRevealPass->setChecked(true);
+        frmMain->ePass->selectAll();
+    }
+    static void ContextMenuAction(QLineEdit *edit, const QString &action)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), edit->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(edit, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const QList<QAction *> items = menu->actions();
+        const auto item = std::find_if(items.begin(), items.end(), [&](QAction *a) { return a->text().startsWith(action); });
+        QVERIFY(item != items.end());
+        (*item)->trigger();
+        menu->close();
+    }
 
 private slots:
     void init()
@@ -111,23 +146,62 @@ private slots:
 
     void GoToSite_data()
     {
+        // answer: the answer to the box that asks first, or mrNone when no box may be shown.
         QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("six") << "  ab.c/d " << QString();
-        QTest::newRow("seven") << " ab.cd/e " << "http://ab.cd/e";
-        QTest::newRow("folder") << "/tmp/xy" << "file:///tmp/xy";
-        QTest::newRow("shell characters stay data") << "https://x.example/?q=$(rm -rf ~);a|b"
+        QTest::newRow("six") << "  ab.c/d " << int(mrNone) << QString();
+        QTest::newRow("seven, no scheme: https") << " ab.cd/e " << int(mrNone) << "https://ab.cd/e";
+        QTest::newRow("host and port") << "bank.example.com:8443/login" << int(mrNone)
+                                       << "https://bank.example.com:8443/login";
+        QTest::newRow("http as it is") << "http://router.example/setup" << int(mrNone)
+                                       << "http://router.example/setup";
+        QTest::newRow("https in capitals") << "HTTPS://Bank.Example/" << int(mrNone) << "https://bank.example/";
+        QTest::newRow("shell characters stay data") << "https://x.example/?q=$(rm -rf ~);a|b" << int(mrNone)
                                                     << "https://x.example/?q=$(rm%20-rf%20~);a%7Cb";
+        QTest::newRow("folder, OK") << "/tmp/xy" << int(mrOk) << "file:///tmp/xy";
+        QTest::newRow("program, cancelled") << "/usr/bin/xterm" << int(mrCancel) << QString();
+        QTest::newRow("file link, cancelled") << "file:///usr/bin/xterm" << int(mrCancel) << QString();
+        QTest::newRow("ssh, OK") << "ssh://root@host.example" << int(mrOk) << "ssh://root@host.example";
+        QTest::newRow("smb, cancelled") << "smb://server/share" << int(mrCancel) << QString();
+        QTest::newRow("javascript, cancelled") << "javascript:alert(1)" << int(mrCancel) << QString();
+        QTest::newRow("data, cancelled") << "data:text/html,<b>x</b>" << int(mrCancel) << QString();
+        QTest::newRow("own scheme, OK") << "myapp:run?task=1" << int(mrOk) << "myapp:run?task=1";
     }
     void GoToSite()
     {
         QFETCH(QString, link);
+        QFETCH(int, answer);
         QFETCH(QString, opened);
+        if (answer != mrNone)
+            DialogScript::QueueAnswer(answer);
         frmMain->eLink->setText(link);
         frmMain->btnGoClick();
         QCOMPARE(FOpened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(FOpened[0].toString(QUrl::FullyEncoded), opened);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), answer == mrNone ? 0 : 1);
+        if (answer != mrNone) {
+            QCOMPARE(shown[0].Kind, QStringLiteral("Confirm"));
+            QCOMPARE(shown[0].Text, Trim(link) + "\n\nOpen this link with the program the desktop chooses for it?");
+        }
+    }
+
+    void GoToSiteAsksWithCancelAsTheDefault()
+    {
+        DialogScript::Reset(); // the real box
+        QString caption;
+        QTimer::singleShot(0, frmMain, [&caption] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            caption = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        frmMain->eLink->setText("file:///usr/bin/xterm");
+        frmMain->btnGoClick();
+        QCOMPARE(caption, QStringLiteral("Confirm"));
+        QVERIFY(FOpened.isEmpty());
     }
 
     void CopyButtons()
@@ -201,6 +275,73 @@ private slots:
         frmMain->ReadRecord(RecordSection(frmMain->FRecNo));
         QCOMPARE(frmMain->ePass->text(), stored);
         QCOMPARE(frmMain->FRecNo, picked ? 0 : 1);
+    }
+
+    void CopiesLeaveNoTrace()
+    {
+        F->WriteProfile({"Entry zero"});
+        F->ShowUnlocked();
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->ePass->text(), QStringLiteral("pass0"));
+        frmMain->sbCopyPass->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("pass0"));
+        QCOMPARE(EditsHolding("pass0"), QStringList{"ePass"}); // the editor's field only
+
+        // After the 30 seconds the clipboard is empty; after Clear no widget holds it.
+        auto *secret = frmMain->findChild<TSecretClipboard *>();
+        secret->ClearTimer()->start(1);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString());
+        frmMain->btnClearClick();
+        QCOMPARE(EditsHolding("pass0"), QStringList());
+    }
+
+    void RevealedPasswordCopiesOnlyTheProtectedWay_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("Ctrl+C") << "ctrl+c" << "s3cret-pw";
+        QTest::newRow("Ctrl+X") << "ctrl+x" << "";
+        QTest::newRow("Ctrl+Insert") << "ctrl+insert" << "s3cret-pw";
+        QTest::newRow("menu Copy") << "&Copy\t" << "s3cret-pw";
+        QTest::newRow("menu Cut") << "Cu&t\t" << "";
+    }
+    void RevealedPasswordCopiesOnlyTheProtectedWay()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, left);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText("before");
+        RevealPassword("s3cret-pw");
+        if (how == "ctrl+c")
+            QTest::keyClick(frmMain->ePass, Qt::Key_C, Qt::ControlModifier);
+        else if (how == "ctrl+x")
+            QTest::keyClick(frmMain->ePass, Qt::Key_X, Qt::ControlModifier);
+        else if (how == "ctrl+insert")
+            QTest::keyClick(frmMain->ePass, Qt::Key_Insert, Qt::ControlModifier);
+        else
+            ContextMenuAction(frmMain->ePass, how);
+        QCOMPARE(clipboard->text(), QStringLiteral("s3cret-pw"));
+        QCOMPARE(clipboard->mimeData()->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+        QVERIFY(frmMain->findChild<TSecretClipboard *>()->ClearTimer()->isActive());
+        QCOMPARE(frmMain->ePass->text(), left);
+
+        // Masked, nothing is copied.
+        clipboard->setText("before");
+        frmMain->actRevealPass->setChecked(false);
+        frmMain->ePass->setText("s3cret-pw");
+        frmMain->ePass->selectAll();
+        QTest::keyClick(frmMain->ePass, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+    }
+
+    void PasswordFieldIsASecretAlsoInClear()
+    {
+        for (const bool shown : {false, true}) {
+            frmMain->actRevealPass->setChecked(shown);
+            QCOMPARE(frmMain->ePass->echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password);
+            const auto hints = Qt::InputMethodHints(frmMain->ePass->inputMethodQuery(Qt::ImHints).toInt());
+            QCOMPARE(hints & TSecretEdit::SecretHints, TSecretEdit::SecretHints);
+        }
     }
 
     void CtrlGRemovesThePassword()
@@ -308,6 +449,47 @@ private slots:
         Ctrl(frmMain->eTitle, Qt::Key_I);
         QCOMPARE(DialogScript::TakeShown().size(), 3);
         QCOMPARE(Timeout(), 6000000);
+    }
+
+    // An error raised inside a handler is shown where the handler was called from the loop, and
+    // never travels through the toolkit's frames: this application object does not catch it.
+    void ErrorsStopAtTheHandlersEdge_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("save") << "save" << "Unable to write to %1.";
+        QTest::newRow("pick of a blank title") << "pick" << "'' is not a valid integer value.";
+        QTest::newRow("Ctrl+I with letters") << "ctrl+i" << "'ten' is not a valid integer value.";
+        QTest::newRow("first catalogue load") << "show" << "Unable to read %1.";
+    }
+    void ErrorsStopAtTheHandlersEdge()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        QList<TShownDialog> shown;
+        if (how == "show") {
+            QVERIFY(QDir().mkpath(F->IniPath())); // a folder where the profile file should be
+            frmMain->show(); // the first load runs from the loop once the window is on the screen
+            const auto boxShown = [&shown] { return !(shown += DialogScript::TakeShown()).isEmpty(); };
+            QTRY_VERIFY(boxShown());
+        } else {
+            F->WriteProfile({"", "Entry one"});
+            F->ShowUnlocked();
+            if (how == "save") {
+                TypeEntry(QStringLiteral("A long new entry title"), QString(2000, u'p'));
+                TestSupport::TFileSizeLimit limit(F->IniBytes().size() + 100);
+                QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+            } else if (how == "pick") {
+                TGuiFixture::Pick(0);
+            } else {
+                DialogScript::QueueInput(QStringLiteral("ten"));
+                Ctrl(frmMain->eTitle, Qt::Key_I);
+            }
+            shown = DialogScript::TakeShown();
+        }
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().Kind, QStringLiteral("Exception"));
+        QCOMPARE(shown.last().Text, message.arg(F->IniPath()));
     }
 
     void UnwritableFileKeepsTheOldOne()

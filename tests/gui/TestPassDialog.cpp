@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 
+#include "SecretEdit.h"
 #include "WindowLook.h"
 
 #include <QLabel>
@@ -74,6 +75,34 @@ private slots:
             QCOMPARE(messages[0].Text, QStringLiteral("Password Must be Longer Than 7 Characters"));
             QCOMPARE(left, Trim(typed)); // the text stays in the box for the user to extend
         }
+    }
+
+    void LeavesNoTraceOfThePassword_data()
+    {
+        QTest::addColumn<QChar>("passwordChar");
+        QTest::newRow("Enter Password, masked") << QChar(u'#');
+        QTest::newRow("Enter New Password, in clear") << QChar();
+    }
+    void LeavesNoTraceOfThePassword()
+    {
+        QFETCH(QChar, passwordChar);
+        frmPass->SetPasswordChar(passwordChar);
+        bool undo = true;
+        Qt::InputMethodHints hints;
+        QString left = QStringLiteral("not read");
+        const int shown = Show([&] {
+            QTest::keyClicks(frmPass->ePW, "abcdefghij");
+            QTest::keyClick(frmPass->ePW, Qt::Key_Backspace);
+            undo = frmPass->ePW->isUndoAvailable();
+            hints = Qt::InputMethodHints(frmPass->ePW->inputMethodQuery(Qt::ImHints).toInt());
+            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+            left = frmPass->ePW->text();
+        });
+        QCOMPARE(shown, int(mrOk));
+        QCOMPARE(frmPass->GetPassword(), QByteArray("abcdefghi"));
+        QVERIFY(!undo);
+        QCOMPARE(hints & TSecretEdit::SecretHints, TSecretEdit::SecretHints);
+        QCOMPARE(left, QString()); // emptied as soon as the password is accepted
     }
 
     void EscapeDoesNotClose()
