@@ -2,8 +2,9 @@
 //
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
 // dialog was closed; 3 another Hollyvane is using the same files; 5 a wrong password; 6 no key
-// could be derived from the password; 9 the master key file could not be created or read;
-// 100 the idle timeout passed.
+// could be derived from the password; 4 the sealed profile file is damaged or was made by a
+// newer Hollyvane; 9 the master key file could not be created or read, or is missing beside a
+// sealed profile file; 100 the idle timeout passed.
 #include "Application.h"
 
 #include "Dialogs.h"
@@ -11,6 +12,7 @@
 #include "Main.h"
 #include "Pass.h"
 #include "Process.h"
+#include "SealedVault.h"
 #include "SysUtils.h"
 #include "WindowLook.h"
 #include "iDat.h"
@@ -56,6 +58,7 @@ int main(int argc, char *argv[])
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;
         dmiDat = new TdmiDat(frmPass);
+        SealedVault::SetKeeper(dmiDat);
         CentreOnScreen(frmMain);
         frmMain->show();
         application.exec();

@@ -166,6 +166,9 @@ int TdmiDat::Unlock(int seed, int dimmer)
         FPrompt->SetCaption(QStringLiteral("Enter Password"));
         FPrompt->SetHeight(72);
         FPrompt->SetPasswordChar(u'#');
+    } else if (!FSealedFile.isEmpty()) {
+        MessageDlg(SealedResultMessage(TSealedResult::Damaged, FSealedFile), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(SealedResultExitCode(TSealedResult::Damaged));
     } else {
         if (MessageDlg(QStringLiteral("No Password Detected\n\nDo you want to set one now?"), TMsgDlgType::Warning,
                        mbYes | mbNo, 0)
@@ -177,7 +180,8 @@ int TdmiDat::Unlock(int seed, int dimmer)
             FSeed = RandomWord() & 0xFF;
         while (FSeed == 0);
     }
-    if (FPrompt->ShowModal() != mrOk)
+    // A sealed vault's password was typed when its file was opened.
+    if (FSealedFile.isEmpty() && FPrompt->ShowModal() != mrOk)
         ExitProcess(2);
     FPassword = FPrompt->GetPassword();
     if (!passwordSet) {

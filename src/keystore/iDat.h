@@ -1,16 +1,20 @@
 #pragma once
 
+#include "SealedVault.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class TPasswordPrompt;
 
 // The data module: the master key file, the derived key, the field cipher, the password
-// check value and the unlock sequence. It holds all key material of a run.
-class TdmiDat
+// check value and the unlock sequence. It holds all key material of a run, the vault key of a
+// sealed profile file included.
+class TdmiDat : public TVaultKeeper
 {
 public:
     using TKey = std::array<std::uint8_t, 256>;
@@ -18,6 +22,7 @@ public:
     // prompt is the password dialog that Unlock shows; keyFile defaults to the
     // executable's path with the extension ".dat".
     explicit TdmiDat(TPasswordPrompt *prompt, const QString &keyFile = QString());
+    ~TdmiDat() override;
 
     // Leaves the master key in FMasterKey, creating the key file when it is missing; ends
     // the process with 9 when it cannot be created.
@@ -46,6 +51,13 @@ public:
     const QString &KeyFile() const { return FKeyFile; }
     bool HasPassword() const { return FPassword != NoPassword; }
 
+    // The sealed vault (in VaultKeeper.cpp). UnlockVault asks for the password when a sealed
+    // file is first read; Unlock then takes that password. MakeVaultKey makes a key with a new
+    // salt from the accepted password, for sealing the vault.
+    const TVaultKey *VaultKey() const override { return FVaultKey.get(); }
+    const TVaultKey &UnlockVault(const QString &fileName, const TSealedHeader &header) override;
+    void MakeVaultKey();
+
     // What FPassword holds until a password is accepted; shorter than any acceptable one.
     static inline const QByteArray NoPassword = QByteArrayLiteral("\x01\x01\x01\x01\x01");
 
@@ -58,6 +70,8 @@ private:
     int FSeed = 0;
     QString FKeyFile;
     TPasswordPrompt *FPrompt;
+    std::unique_ptr<TVaultKey> FVaultKey;
+    QString FSealedFile; // the sealed file whose opening asked for the password
 };
 
 extern TdmiDat *dmiDat;

@@ -381,6 +381,8 @@ void TfrmMain::KeyDown(QKeyEvent *event)
         CtrlG();
     else if (event->key() == Qt::Key_I)
         CtrlI();
+    else if (event->key() == Qt::Key_E)
+        CtrlE();
 }
 
 bool TfrmMain::DecryptAll()
@@ -395,6 +397,7 @@ bool TfrmMain::DecryptAll()
     TIniFile ini(FDataFile);
     TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
     store.DecryptAll(store.ScanCatalogue().Count);
+    ini.SetSealed(false); // no password remains to seal with
     ini.UpdateFile();
     btnClearClick();
     return true;

@@ -129,7 +129,8 @@ int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
 {
     if (Script().Active)
         return NextAnswer(Script().Answers, KindName(type), message);
-    return ShowBox(KindName(type), message, KindIcon(type), buttons);
+    const QString caption = type == TMsgDlgType::Confirmation ? QStringLiteral("Confirm") : KindName(type);
+    return ShowBox(caption, message, KindIcon(type), buttons);
 }
 
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText)

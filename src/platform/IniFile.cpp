@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "Exceptions.h"
+#include "SealedVault.h"
 #include "SysUtils.h"
 
 #include <QFile>
@@ -105,6 +106,9 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         if (file.error() != QFileDevice::NoError)
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
     }
+    FSealed = IsSealedProfile(FContent);
+    if (FSealed)
+        FContent = SealedVault::Open(fileName, FContent);
 
     // Each section's lines are gathered first and then moved into a vector of their exact
     // number, so a large file costs one allocation per section.
@@ -297,10 +301,42 @@ void TIniFile::WriteInteger(const QString &section, const QString &ident, int va
     WriteString(section, ident, QString::number(value));
 }
 
+void TIniFile::SetSealed(bool sealed)
+{
+    FModified = FModified || sealed != FSealed;
+    FSealed = sealed;
+}
+
+template<typename TPut>
+void TIniFile::PutContent(TPut &&put) const
+{
+    for (const TSection &section : FSections) {
+        for (const TLine &line : section.Lines) {
+            put(line.Text.constData(), line.Text.size());
+            if (line.Eol == TEol::CrLf)
+                put("\r\n", 2);
+            else if (line.Eol == TEol::Lf)
+                put("\n", 1);
+        }
+    }
+}
+
 void TIniFile::UpdateFile()
 {
     if (!FModified)
         return;
+    qsizetype size = 0;
+    for (const TSection &section : FSections)
+        for (const TLine &line : section.Lines)
+            size += line.Text.size() + 2;
+    // A sealed file is sealed whole, before anything is written.
+    QByteArray sealed;
+    if (FSealed) {
+        QByteArray legacy;
+        legacy.reserve(size);
+        PutContent([&legacy](const char *data, qsizetype n) { legacy.append(data, n); });
+        sealed = SealedVault::Seal(FFileName, legacy);
+    }
     const bool existed = QFile::exists(FFileName);
     const QFileDevice::Permissions permissions = existed ? QFile::permissions(FFileName)
                                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -308,20 +344,11 @@ void TIniFile::UpdateFile()
     // Unbuffered, so a short write shows at the write itself.
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.setPermissions(permissions);
     if (ok) {
-        qsizetype size = 0;
-        for (const TSection &section : FSections)
-            for (const TLine &line : section.Lines)
-                size += line.Text.size() + 2;
-        TChunkWriter writer(file, size);
-        for (const TSection &section : FSections) {
-            for (const TLine &line : section.Lines) {
-                writer.Put(line.Text.constData(), line.Text.size());
-                if (line.Eol == TEol::CrLf)
-                    writer.Put("\r\n", 2);
-                else if (line.Eol == TEol::Lf)
-                    writer.Put("\n", 1);
-            }
-        }
+        TChunkWriter writer(file, FSealed ? sealed.size() : size);
+        if (FSealed)
+            writer.Put(sealed.constData(), sealed.size());
+        else
+            PutContent([&writer](const char *data, qsizetype n) { writer.Put(data, n); });
         // QSaveFile's commit does not report a failed flush to the disk: check it first.
         ok = writer.Finish() && SyncFileToDisk(file.handle()) && file.commit();
     }
