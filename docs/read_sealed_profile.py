@@ -26,7 +26,7 @@ def read_sealed(sealed: bytes, key_file: bytes, password: bytes) -> bytes:
         raise ValueError("damaged: limits out of range")
     raw = nacl.encoding.RawEncoder
     stretched = nacl.pwhash.argon2id.kdf(32, password, salt, opslimit=ops, memlimit=mem_kib * 1024)
-    vault_key = nacl.hash.blake2b(key_file[:256], digest_size=32, key=stretched, encoder=raw)
+    vault_key = nacl.hash.blake2b(key_file[:256].ljust(256, b"\0"), digest_size=32, key=stretched, encoder=raw)
     if nacl.hash.blake2b(b"hollyvane key check", digest_size=16, key=vault_key, encoder=raw) != key_check:
         raise ValueError("bad password or key file")
     return nacl.bindings.crypto_aead_xchacha20poly1305_ietf_decrypt(

@@ -77,6 +77,27 @@ private slots:
         QVERIFY(LowKey()->Header().Salt != LowKey()->Header().Salt);
     }
 
+    // The worked example of docs/FORMAT.md, written by an independent implementation (PyNaCl):
+    // password "password1", the counting key file, salt 00..0f, nonce 20..37, the program's limits.
+    void OpensTheDocumentedExample()
+    {
+        const QByteArray example = QByteArray::fromHex(
+            "486f6c6c7976616e65207365616c65642070726f66696c6520310a0300000000000400000102030405060708090a0b0c"
+            "0d0e0fa0fc21105b6fa9bef041631fe53db2df202122232425262728292a2b2c2d2e2f30313233343536374c73963a66"
+            "addb96e2dcc636ac2ecb8debc9aa2b9df80f0d6938fe70812e8a041af3a5d4f7b4252555c9a93e4b2efd53ace6b6f002"
+            "e939bc451010a814");
+        TSealedHeader header;
+        QCOMPARE(ReadSealedHeader(example, header), TSealedResult::Ok);
+        QCOMPARE(header.OpsLimit, 3u);
+        QCOMPARE(header.MemLimitKiB, 262144u);
+        const auto key = TVaultKey::Derive(Password, KeyBytes(KeyFile), header);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(key->Header().KeyCheck.data()), 16).toHex(),
+                 QByteArray("a0fc21105b6fa9bef041631fe53db2df"));
+        QByteArray opened;
+        QCOMPARE(key->Open(example, opened), TSealedResult::Ok);
+        QCOMPARE(opened, QByteArray("[_Setup_]\r\nSeed=9\r\nDimmer=932\r\nTimer=300000\r\n"));
+    }
+
     void OpensOnlyWithThePasswordAndTheKeyFile_data()
     {
         QTest::addColumn<QByteArray>("password");
