@@ -96,6 +96,23 @@ private slots:
         QCOMPARE(TIniFile(F->IniPath()).ReadInteger("_Setup_", "Timer", 0), 420000);
     }
 
+    void FailedSealedWriteKeepsTheOldFile()
+    {
+        F->WriteProfile({"Bank account"});
+        SealProfile();
+        F->ShowUnlocked();
+        const QByteArray before = F->IniBytes();
+        QTest::keyClicks(frmMain->eTitle, "A long new entry title");
+        QTest::keyClicks(frmMain->ePass, QString(2000, u'p'));
+        {
+            TestSupport::TFileSizeLimit limit(before.size() + 100);
+            QVERIFY_THROWS_EXCEPTION(EIniFileException, frmMain->btnSaveClick());
+        }
+        QCOMPARE(F->IniBytes(), before);
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QCOMPARE(Title(1), QStringLiteral("A long new entry title"));
+    }
+
     void CtrlESealsAndUnsealsToTheSameBytes()
     {
         F->WriteProfile({"Bank account", "Mail account"});
