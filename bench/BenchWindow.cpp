@@ -1,11 +1,14 @@
 // The window at scale, on the offscreen platform: the time from a successful unlock to the
 // list filled, from Save to the list rebuilt, and of a pick; and the process's peak memory.
-//   hv_bench_window generate <entries> <folder>   writes hollyvane.ini and hollyvane.dat there
+//   hv_bench_window generate <entries> <folder> [sealed]
+//                                                 writes hollyvane.ini and hollyvane.dat there,
+//                                                 the profile file sealed as Ctrl+E seals it
 //   hv_bench_window measure <folder>               opens them as the program does and reports
 // Generating runs in its own process, so the peak memory of measure is the window's alone.
 #include "Main.h"
 #include "Pass.h"
 #include "ProfileGenerator.h"
+#include "SealedVault.h"
 #include "iDat.h"
 
 #include <QApplication>
@@ -36,6 +39,7 @@ int Measure(const QString &folder)
     frmMain = new TfrmMain(nullptr, iniPath);
     frmPass = new TfrmPass;
     dmiDat = new TdmiDat(frmPass, QDir(folder).filePath("hollyvane.dat"));
+    SealedVault::SetKeeper(dmiDat);
 
     QElapsedTimer clock;
     qint64 unlocked = 0;
@@ -67,6 +71,20 @@ int Measure(const QString &folder)
     return 0;
 }
 
+// The file at path sealed with the program's own limits, under the generator's password and key file.
+void Seal(const QString &path, const TProfileGenerator &generator)
+{
+    const auto key = TVaultKey::DeriveNew(TProfileGenerator::Password,
+                                          TKeyFileBytes(generator.Dat().MasterKey().data(), 256));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray sealed = key->Seal(file.readAll());
+    file.close();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(sealed);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,14 +92,17 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList args = application.arguments();
-    if (args.size() == 4 && args[1] == "generate") {
+    if ((args.size() == 4 || (args.size() == 5 && args[4] == "sealed")) && args[1] == "generate") {
         const QString path = QDir(args[3]).filePath("hollyvane.ini");
         QFile::remove(path);
-        TProfileGenerator(args[3]).Write(path, args[2].toInt(), true);
+        const TProfileGenerator generator(args[3]);
+        generator.Write(path, args[2].toInt(), true);
+        if (args.size() == 5)
+            Seal(path, generator);
         return 0;
     }
     if (args.size() == 3 && args[1] == "measure")
         return Measure(args[2]);
-    std::fprintf(stderr, "usage: hv_bench_window generate <entries> <folder> | measure <folder>\n");
+    std::fprintf(stderr, "usage: hv_bench_window generate <entries> <folder> [sealed] | measure <folder>\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds hv_bench_window (Release, into build-bench/) and measures the window at 10,000 and
-# 100,000 entries, three runs each, and the empty window's footprint (0 entries).
+# 100,000 entries, three runs each, and the empty window's footprint (0 entries). With
+# HV_WINDOW_SEALED=1 the profile files are sealed (the unlock then includes Argon2id).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 generator=()
@@ -11,9 +12,11 @@ bench=build-bench/bench/hv_bench_window
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for entries in ${HV_WINDOW_SIZES:-0 10000 100000}; do
-    "$bench" generate "$entries" "$work"
+    sealed=()
+    [[ ${HV_WINDOW_SEALED:-0} == 1 ]] && sealed=(sealed)
+    "$bench" generate "$entries" "$work" "${sealed[@]}"
     for run in 1 2 3; do
         "$bench" measure "$work" 2>/dev/null
-        "$bench" generate "$entries" "$work" # the save added an entry: start again from the same file
+        "$bench" generate "$entries" "$work" "${sealed[@]}" # the save added an entry: start again from the same file
     done
 done

@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "IniFile.h"
+#include "SealedProfile.h"
 #include "SysUtils.h"
 
 #include <iterator>
@@ -116,9 +117,10 @@ TPlace FindKey(const std::vector<TRawLine> &lines, QByteArrayView section, QByte
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size < 1)
-        return 0;
     const QByteArray original = Bytes(data, size);
+    // A sealed file needs the vault key; fuzz_sealed reads those.
+    if (size < 1 || IsSealedProfile(original))
+        return 0;
     const TTarget &target = Targets[size % std::size(Targets)];
     const QString section = QString::fromLatin1(target.Section);
     const QString ident = QString::fromLatin1(target.Ident);

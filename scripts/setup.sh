@@ -9,7 +9,7 @@ packages=(
     fonts-wine fonts-dejavu-core
     xvfb xauth openbox xdotool wmctrl x11-utils xclip imagemagick desktop-file-utils
     clang libclang-rt-14-dev libbenchmark-dev
-    dbus-daemon
+    dbus-daemon python3-nacl
     dpkg-dev lintian appstream
 )
 

@@ -1,7 +1,8 @@
 // Hollyvane: start-up, shutdown and the process exit codes.
 //
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
-// dialog was closed; 3 another Hollyvane is using the same files; 4 the profile file is damaged;
+// dialog was closed; 3 another Hollyvane is using the same files; 4 the profile file is damaged
+// (or sealed by a newer Hollyvane);
 // 5 a wrong password; 6 no key could be derived from the password; 9 the master key file is
 // missing or could not be read or created; 100 the idle timeout passed
 // (or the screen locked); 128 + n the signal n (SIGTERM, SIGHUP, SIGINT) ended the run.
@@ -16,6 +17,7 @@
 #include "Pass.h"
 #include "PlatformChoice.h"
 #include "Process.h"
+#include "SealedVault.h"
 #include "SessionWatcher.h"
 #include "SignalExit.h"
 #include "WindowLook.h"
@@ -67,6 +69,7 @@ int main(int argc, char *argv[])
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;
         dmiDat = new TdmiDat(frmPass);
+        SealedVault::SetKeeper(dmiDat);
         // A locked screen or a machine going to sleep ends the run as the idle timeout does.
         TSessionWatcher sessionWatcher([] { frmMain->Timer1Timer(); });
         CentreOnScreen(frmMain);

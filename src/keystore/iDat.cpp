@@ -102,11 +102,7 @@ bool TdmiDat::DeriveKey(QByteArrayView password)
 {
     LoadMasterKey();
     // Trimmed as a view: the password is not copied.
-    QByteArrayView p = password;
-    while (!p.isEmpty() && static_cast<std::uint8_t>(p.front()) <= 32)
-        p = p.sliced(1);
-    while (!p.isEmpty() && static_cast<std::uint8_t>(p.back()) <= 32)
-        p.chop(1);
+    const QByteArrayView p = TrimView(password);
     const qsizetype n = p.size();
     if (n < 8)
         return false;
@@ -232,6 +228,9 @@ int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
         FPrompt->SetCaption(QStringLiteral("Enter Password"));
         FPrompt->SetHeight(72);
         FPrompt->SetPasswordChar(u'#');
+    } else if (!FSealedFile.isEmpty()) {
+        MessageDlg(SealedResultMessage(TSealedResult::Damaged, FSealedFile), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(SealedResultExitCode(TSealedResult::Damaged));
     } else {
         if (MessageDlg(QStringLiteral("No Password Detected\n\nDo you want to set one now?"), TMsgDlgType::Warning,
                        mbYes | mbNo, 0)
@@ -242,7 +241,8 @@ int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
         InitSodium();
         FSeed = static_cast<int>(randombytes_uniform(255)) + 1;
     }
-    if (FPrompt->ShowModal() != mrOk)
+    // A sealed vault's password was typed when its file was opened.
+    if (FSealedFile.isEmpty() && FPrompt->ShowModal() != mrOk)
         ExitProcess(2);
     const QByteArray typed = FPrompt->GetPassword();
     FPassword = std::make_unique<TSecureBytes>(std::size_t(typed.size()));

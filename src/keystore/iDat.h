@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SealedVault.h"
 #include "SecureMemory.h"
 
 #include <QByteArray>
@@ -12,8 +13,9 @@
 class TPasswordPrompt;
 
 // The data module: the master key file, the derived key, the field cipher, the password
-// check value and the unlock sequence. It holds all key material of a run.
-class TdmiDat
+// check value and the unlock sequence. It holds all key material of a run, the vault key of a
+// sealed profile file included.
+class TdmiDat : public TVaultKeeper
 {
 public:
     using TKey = std::array<std::uint8_t, 256>;
@@ -21,6 +23,7 @@ public:
     // prompt is the password dialog that Unlock shows; keyFile defaults to the
     // executable's name with the extension ".dat", in its data folder.
     explicit TdmiDat(TPasswordPrompt *prompt, const QString &keyFile = QString());
+    ~TdmiDat() override;
 
     // Leaves the master key in FMasterKey; ends the process with 9 when the key file is
     // missing, not a file, empty or unreadable. It never makes a key file.
@@ -62,6 +65,13 @@ public:
     const QString &KeyFile() const { return FKeyFile; }
     bool HasPassword() const { return FPassword != nullptr; }
 
+    // The sealed vault (in VaultKeeper.cpp). UnlockVault asks for the password when a sealed
+    // file is first read; Unlock then takes that password. MakeVaultKey makes a key with a new
+    // salt from the accepted password, for sealing the vault.
+    const TVaultKey *VaultKey() const override { return FVaultKey.get(); }
+    const TVaultKey &UnlockVault(const QString &fileName, const TSealedHeader &header) override;
+    void MakeVaultKey();
+
 private:
     static TKey Copy(const TSecureBytes &key);
     QByteArrayView Password() const;
@@ -79,6 +89,8 @@ private:
     QString FKeyFile;
     TPasswordPrompt *FPrompt;
     bool FOldKeyKept = false;
+    std::unique_ptr<TVaultKey> FVaultKey;
+    QString FSealedFile; // the sealed file whose opening asked for the password
 };
 
 extern TdmiDat *dmiDat;

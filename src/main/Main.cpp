@@ -426,6 +426,8 @@ void TfrmMain::KeyDown(QKeyEvent *event)
         CtrlG();
     else if (event->key() == Qt::Key_I)
         CtrlI();
+    else if (event->key() == Qt::Key_E)
+        CtrlE();
 }
 
 bool TfrmMain::DecryptAll()
@@ -445,6 +447,7 @@ bool TfrmMain::DecryptAll()
         return false;
     }
     store.WriteSetup({0, 0, FTimeout}, false); // the settings without the password, in the same write
+    ini.SetSealed(false); // no password remains to seal with
     ini.UpdateFile();
     btnClearClick();
     return true;

@@ -107,6 +107,7 @@ private:
     void FormClose();
     void CtrlG();
     void CtrlI();
+    void CtrlE(); // in Sealing.cpp
     void SetStayOnTop(bool onTop);
     void FillPlaces(QStringList lines);
     void CopyField(const QLineEdit *field);

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "Exceptions.h"
+#include "SealedVault.h"
 #include "SysUtils.h"
 
 #include <QFile>
@@ -12,18 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// Bounds of text without the characters of code 32 or below at both ends.
-QByteArrayView TrimView(QByteArrayView text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
-        --last;
-    return text.sliced(first, last - first);
-}
 
 bool IsBlank(const QByteArray &text)
 {
@@ -109,6 +98,9 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         if (file.error() != QFileDevice::NoError)
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
     }
+    FSealed = IsSealedProfile(FContent);
+    if (FSealed)
+        FContent = SealedVault::Open(fileName, FContent);
     FEncoding = DecodeFileBytes(FContent);
 
     // Each section's lines are gathered first and then moved into a vector of their exact
@@ -314,30 +306,54 @@ void TIniFile::DeleteKey(const QString &section, const QString &ident)
     FModified = true;
 }
 
+void TIniFile::SetSealed(bool sealed)
+{
+    FModified = FModified || sealed != FSealed;
+    FSealed = sealed;
+}
+
+template<typename TPut>
+void TIniFile::PutContent(TPut &&put) const
+{
+    for (const TSection &section : FSections) {
+        for (const TLine &line : section.Lines) {
+            put(line.Text.constData(), line.Text.size());
+            if (line.Eol == TEol::CrLf)
+                put("\r\n", 2);
+            else if (line.Eol == TEol::Lf)
+                put("\n", 1);
+        }
+    }
+}
+
 void TIniFile::UpdateFile()
 {
     if (!FModified)
         return;
+    qsizetype size = 0;
+    for (const TSection &section : FSections)
+        for (const TLine &line : section.Lines)
+            size += line.Text.size() + 2;
+    // A sealed file is sealed whole, before anything is written: the text in its encoding, sealed.
+    QByteArray sealed;
+    if (FSealed) {
+        QByteArray legacy;
+        legacy.reserve(size);
+        PutContent([&legacy](const char *data, qsizetype n) { legacy.append(data, n); });
+        const QByteArray stored = TFileEncoder(FEncoding).Encode(legacy).toByteArray();
+        sealed = SealedVault::Seal(FFileName, stored);
+    }
     QSaveFile file(FFileName);
     // Unbuffered, so a short write shows at the write itself. The entries are secrets: private
     // also when the file arrived readable by others.
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
               && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (ok) {
-        qsizetype size = 0;
-        for (const TSection &section : FSections)
-            for (const TLine &line : section.Lines)
-                size += line.Text.size() + 2;
-        TChunkWriter writer(file, size, FEncoding);
-        for (const TSection &section : FSections) {
-            for (const TLine &line : section.Lines) {
-                writer.Put(line.Text.constData(), line.Text.size());
-                if (line.Eol == TEol::CrLf)
-                    writer.Put("\r\n", 2);
-                else if (line.Eol == TEol::Lf)
-                    writer.Put("\n", 1);
-            }
-        }
+        TChunkWriter writer(file, FSealed ? sealed.size() : size, FSealed ? TFileEncoding::Bytes : FEncoding);
+        if (FSealed)
+            writer.Put(sealed.constData(), sealed.size());
+        else
+            PutContent([&writer](const char *data, qsizetype n) { writer.Put(data, n); });
         // QSaveFile's commit does not report a failed flush to the disk: check it first.
         ok = writer.Finish() && SyncFileToDisk(file.handle()) && file.commit();
     }

@@ -13,7 +13,8 @@
 // written line ends in CRLF; section and key names match without regard to case, the first
 // of two equal names winning. A value ending in a line feed is written raw and reads back
 // without it. A file that starts with a byte-order mark, UTF-8 or UTF-16 LE, reads as the
-// text after it and is written back with the same mark in the same encoding.
+// text after it and is written back with the same mark in the same encoding. A sealed profile
+// file is opened with the vault key when read and sealed again (with a new nonce) when written.
 class TIniFile
 {
 public:
@@ -22,6 +23,10 @@ public:
     explicit TIniFile(const QString &fileName);
 
     const QString &FileName() const { return FFileName; }
+
+    // Whether the file is kept sealed; a change is written by the next UpdateFile.
+    bool IsSealed() const { return FSealed; }
+    void SetSealed(bool sealed);
 
     QString ReadString(const QString &section, const QString &ident, const QString &defaultValue) const;
     int ReadInteger(const QString &section, const QString &ident, int defaultValue) const;
@@ -64,6 +69,9 @@ private:
     qsizetype FindSection(const QByteArray &name) const;
     TKeyPlace FindKey(const QByteArray &section, const QByteArray &ident) const;
     void AddSection(const QByteArray &name);
+    // Hands the file's content, piece by piece, to put(data, size).
+    template<typename TPut>
+    void PutContent(TPut &&put) const;
 
     QString FFileName;
     QByteArray FContent;
@@ -71,4 +79,5 @@ private:
     std::vector<TSection> FSections;
     QHash<QByteArray, qsizetype> FSectionIndex;
     bool FModified = false;
+    bool FSealed = false;
 };

@@ -59,15 +59,21 @@ QString Trim(const QString &text)
     return (first == 0 && last == text.size()) ? text : text.mid(first, last - first);
 }
 
-QByteArray Trim(const QByteArray &text)
+QByteArrayView TrimView(QByteArrayView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
-    while (first < last && static_cast<unsigned char>(text.at(first)) <= 32)
+    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
         ++first;
-    while (last > first && static_cast<unsigned char>(text.at(last - 1)) <= 32)
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
         --last;
-    return (first == 0 && last == text.size()) ? text : text.mid(first, last - first);
+    return text.sliced(first, last - first);
+}
+
+QByteArray Trim(const QByteArray &text)
+{
+    const QByteArrayView trimmed = TrimView(text);
+    return trimmed.size() == text.size() ? text : trimmed.toByteArray();
 }
 
 QString ChangeFileExt(const QString &fileName, const QString &ext)

@@ -10,6 +10,8 @@
 // Removes every character of code 32 (space) or below from both ends.
 QString Trim(const QString &text);
 QByteArray Trim(const QByteArray &text);
+// The same bounds as a view into text, without a copy.
+QByteArrayView TrimView(QByteArrayView text);
 
 // Replaces the extension (from the last "." after the last "/", "\" and ":") by ext, or appends ext.
 QString ChangeFileExt(const QString &fileName, const QString &ext);

@@ -502,6 +502,49 @@ private slots:
         service.closeWriteChannel();
         QVERIFY(service.waitForFinished(5000));
     }
+
+    // Ctrl+E seals the vault; the next starts open it with the password alone, refuse a wrong
+    // one and a damaged file; Ctrl+E unseals it to the very bytes it had.
+    void SealThenUnsealWithCtrlE()
+    {
+        WriteVault({"Example bank", "Example mail"});
+        const QByteArray legacy = ReadBytes(P().IniPath());
+        P().Start();
+        Unlock(FPassword);
+        QString window = MainWindow();
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Keys(window, {"ctrl+e"});
+        Answer("Confirm", {"Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(P().IniPath()).startsWith("Hollyvane sealed profile 1\n"), 20000);
+        QTRY_VERIFY(D().IsAbove(MainWindow()));
+        CloseMainWindow(0);
+        const QByteArray sealed = ReadBytes(P().IniPath());
+
+        P().Start();
+        TypeInto("Enter Password", "password9");
+        Answer("Error", {"Return"});
+        QCOMPARE(P().WaitForExit(20000), 5);
+        QCOMPARE(ReadBytes(P().IniPath()), sealed);
+
+        QByteArray damaged = sealed;
+        damaged[damaged.size() - 20] ^= 1;
+        WriteBytes(P().IniPath(), damaged);
+        P().Start();
+        Unlock(FPassword);
+        Answer("Error", {"Return"});
+        QCOMPARE(P().WaitForExit(20000), 4);
+        QCOMPARE(ReadBytes(P().IniPath()), damaged);
+
+        WriteBytes(P().IniPath(), sealed);
+        P().Start();
+        Unlock(FPassword);
+        window = MainWindow();
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Keys(window, {"ctrl+e"});
+        Answer("Confirm", {"Return"});
+        QTRY_COMPARE(ReadBytes(P().IniPath()), legacy);
+        CloseMainWindow(0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -7,6 +7,7 @@
 #include "NotesEdit.h"
 #include "Pass.h"
 #include "RecordStore.h"
+#include "SealedVault.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "iDat.h"
@@ -35,6 +36,7 @@ public:
         frmMain = new TfrmMain(nullptr, IniPath());
         frmPass = new TfrmPass;
         dmiDat = new TdmiDat(frmPass, KeyPath());
+        SealedVault::SetKeeper(dmiDat);
     }
     ~TGuiFixture()
     {

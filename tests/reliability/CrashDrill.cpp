@@ -3,6 +3,8 @@
 //   save-delete  save a new entry (under the number NextRecordNumber gives), then delete it
 //   rewrite      read an entry, write it back with its notes' lines in the other order, entry after entry
 //   passes       the full decryption pass, then the re-key pass
+//   seal-unseal  unseal the (sealed) file, then seal it again, as Ctrl+E does
+// A sealed file is opened with the key that the password, the key file and its header make.
 // Before each write of the file it prints "writing <n>", after it "committed <n> <sha256 of the
 // file read back>", each line flushed. A store error is printed to stderr and ends the drill with 3.
 #include "CrashDrill.h"
@@ -10,6 +12,7 @@
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "RecordStore.h"
+#include "SealedVault.h"
 #include "SysUtils.h"
 #include "iDat.h"
 
@@ -25,12 +28,34 @@ constexpr int Seed = 9;
 
 using namespace CrashDrill;
 
+// The vault key, made from the first sealed header the drill reads.
+class TDrillKeeper : public TVaultKeeper
+{
+public:
+    TDrillKeeper(const TdmiDat &dat, const QByteArray &password) : FDat(dat), FPassword(password) {}
+    const TVaultKey *VaultKey() const override { return FKey.get(); }
+    const TVaultKey &UnlockVault(const QString &fileName, const TSealedHeader &header) override
+    {
+        FKey = TVaultKey::Derive(FPassword, TKeyFileBytes(FDat.MasterKey().data(), 256), header);
+        if (!FKey)
+            throw Exception(QStringLiteral("No vault key for %1").arg(fileName));
+        return *FKey;
+    }
+
+private:
+    const TdmiDat &FDat;
+    QByteArray FPassword;
+    std::unique_ptr<TVaultKey> FKey;
+};
+
 class TDrill
 {
 public:
     TDrill(const QString &profile, const QString &keyFile, const QString &password)
-        : FProfile(profile), FDat(nullptr, keyFile), FPassword(password), FDimmer(TdmiDat::PasswordSum(password))
+        : FProfile(profile), FDat(nullptr, keyFile), FPassword(password), FDimmer(TdmiDat::PasswordSum(password)),
+          FKeeper(FDat, Trim(ToNarrow(password)))
     {
+        SealedVault::SetKeeper(&FKeeper);
     }
 
     bool Unlock() { return FDat.DeriveKey(ToNarrow(FPassword)); }
@@ -81,6 +106,12 @@ public:
         }
     }
 
+    [[noreturn]] void SealUnseal()
+    {
+        for (bool seal = false;; seal = !seal)
+            Write([seal](TIniFile &ini) { ini.SetSealed(seal); });
+    }
+
 private:
     // One store operation that only reads the file.
     template<typename Work>
@@ -97,7 +128,10 @@ private:
     {
         TIniFile ini(FProfile);
         TRecordStore store(ini, FDat, Seed, FDimmer);
-        work(store);
+        if constexpr (std::is_invocable_v<Work, TIniFile &>)
+            work(ini);
+        else
+            work(store);
         ++FWrites;
         std::printf("writing %d\n", FWrites);
         std::fflush(stdout);
@@ -119,6 +153,7 @@ private:
     TdmiDat FDat;
     QString FPassword;
     int FDimmer;
+    TDrillKeeper FKeeper;
     int FWrites = 0;
 };
 
@@ -127,7 +162,8 @@ private:
 int main(int argc, char *argv[])
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: hv_crashdrill <profile> <key file> <password> save-delete|rewrite|passes\n");
+        std::fprintf(stderr,
+                     "usage: hv_crashdrill <profile> <key file> <password> save-delete|rewrite|passes|seal-unseal\n");
         return ExitUsage;
     }
     const QString kind = QString::fromLocal8Bit(argv[4]);
@@ -143,6 +179,8 @@ int main(int argc, char *argv[])
             drill.Rewrite();
         if (kind == QLatin1String("passes"))
             drill.Passes();
+        if (kind == QLatin1String("seal-unseal"))
+            drill.SealUnseal();
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
         return ExitStoreError;

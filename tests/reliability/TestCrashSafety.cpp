@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "RecordStore.h"
+#include "SealedVault.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 #include "iDat.h"
 
@@ -80,16 +82,22 @@ struct TTally
 
 } // namespace
 
-class TestCrashSafety : public QObject
+// Also the keeper of the vault key that the sealed states of the file are read with.
+class TestCrashSafety : public QObject, public TVaultKeeper
 {
     Q_OBJECT
+
+public:
+    const TVaultKey *VaultKey() const override { return FVaultKey.get(); }
+    const TVaultKey &UnlockVault(const QString &, const TSealedHeader &) override { return *FVaultKey; }
 
 private:
     QTemporaryDir FDir;
     std::unique_ptr<TdmiDat> FDat;
     int FDimmer = TdmiDat::PasswordSum(Password);
     QByteArray FInitial;
-    QByteArray FInitialHash;
+    std::unique_ptr<TVaultKey> FVaultKey;
+    QByteArray FSealedInitial; // FInitial sealed, with low limits
     QRandomGenerator FRandom;
 
     QString Path() const { return FDir.filePath("hollyvane.ini"); }
@@ -173,7 +181,9 @@ private slots:
             ini.UpdateFile();
         }
         FInitial = ReadBytes(Path());
-        FInitialHash = Sha256(FInitial);
+        FVaultKey = TVaultKey::DeriveNew(Trim(ToNarrow(Password)), TKeyFileBytes(FDat->MasterKey().data(), 256), 1, 8);
+        FSealedInitial = FVaultKey->Seal(FInitial);
+        SealedVault::SetKeeper(this);
         qInfo("profile file of %d entries, %lld bytes", Count, FInitial.size());
         QCOMPARE(Fault("passes"), QString());
     }
@@ -187,17 +197,23 @@ private slots:
     void KilledAtRandomMoments_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("sealed");
         for (const char *kind : {"save-delete", "rewrite", "passes"})
-            QTest::newRow(kind) << QString::fromLatin1(kind);
+            QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+        QTest::newRow("save-delete, sealed") << "save-delete" << true;
+        QTest::newRow("seal-unseal") << "seal-unseal" << true;
     }
     void KilledAtRandomMoments()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, sealed);
+        const QByteArray initial = sealed ? FSealedInitial : FInitial;
+        const QByteArray initialHash = Sha256(initial);
         QElapsedTimer clock;
         clock.start();
         TTally tally;
         for (int round = 0; round < KillsPerKind; ++round) {
-            WriteBytes(Path(), FInitial);
+            WriteBytes(Path(), initial);
             QProcess drill;
             drill.start(HV_CRASHDRILL, {Path(), KeyPath(), Password, kind});
             QVERIFY(drill.waitForStarted());
@@ -222,18 +238,22 @@ private slots:
 
             // The file is the last committed state, or, when a write was under way, the state
             // being written; either way whole.
-            QByteArray last = FInitialHash;
+            QByteArray last = initialHash;
             for (const QByteArray &line : lines)
                 if (line.startsWith("committed "))
                     last = line.split(' ').value(2);
-            const QByteArray now = Sha256(ReadBytes(Path()));
+            const QByteArray bytes = ReadBytes(Path());
+            const QByteArray now = Sha256(bytes);
             const bool writing = !lines.isEmpty() && lines.last().startsWith("writing ");
             TMoment moment = lines.isEmpty() ? TMoment::BeforeFirstWrite : TMoment::BetweenWrites;
             if (writing)
                 moment = now == last ? TMoment::InsideWrite : TMoment::AfterRename;
             const QString trail = QString::fromLatin1(lines.join(" | "));
             QVERIFY2(now == last || writing, qPrintable("a state that was never written, after " + trail));
-            const QString fault = now == FInitialHash ? QString() : Fault(kind);
+            const QString fault = now == initialHash ? QString() : Fault(kind);
+            // A sealed vault stays sealed through its saves; unsealed, it is the legacy file it was.
+            const bool sealedNow = bytes.startsWith("Hollyvane sealed profile 1\n");
+            QVERIFY2(sealedNow == sealed || (kind == "seal-unseal" && bytes == FInitial), qPrintable(trail));
             const qint64 size = QFileInfo(Path()).size();
             QVERIFY2(fault.isEmpty(),
                      qPrintable(QStringLiteral("%1 (%2 bytes), after %3").arg(fault).arg(size).arg(trail)));

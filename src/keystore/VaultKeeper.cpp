@@ -1,0 +1,45 @@
+// The key store's part in the sealed vault: the vault key, made once per run.
+#include "iDat.h"
+
+#include "PasswordPrompt.h"
+
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "Process.h"
+#include "SysUtils.h"
+
+TdmiDat::~TdmiDat()
+{
+    if (SealedVault::Keeper() == this)
+        SealedVault::SetKeeper(nullptr);
+}
+
+const TVaultKey &TdmiDat::UnlockVault(const QString &fileName, const TSealedHeader &header)
+{
+    // A new key file could never open the vault: none is made.
+    if (!FileExists(FKeyFile)) {
+        MessageDlg(QStringLiteral("The key file %1 is missing.").arg(FKeyFile), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(9);
+    }
+    FPrompt->SetCaption(QStringLiteral("Enter Password"));
+    FPrompt->SetHeight(72);
+    FPrompt->SetPasswordChar(u'#');
+    if (FPrompt->ShowModal() != mrOk)
+        ExitProcess(2);
+    LoadMasterKey();
+    const QByteArray typed = FPrompt->GetPassword();
+    FVaultKey = TVaultKey::Derive(TrimView(typed), TKeyFileBytes(FMasterKey.data(), 256), header);
+    if (!FVaultKey) {
+        MessageDlg(QStringLiteral("Authentication Error"), TMsgDlgType::Error, mbOK, 0);
+        ExitProcess(6);
+    }
+    FSealedFile = fileName;
+    return *FVaultKey;
+}
+
+void TdmiDat::MakeVaultKey()
+{
+    FVaultKey = TVaultKey::DeriveNew(TrimView(Password()), TKeyFileBytes(FMasterKey.data(), 256));
+    if (!FVaultKey)
+        throw Exception(QStringLiteral("Not enough memory to seal the vault"));
+}

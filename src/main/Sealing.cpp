@@ -1,0 +1,42 @@
+// Ctrl+E: sealing the vault and unsealing it again, each in one store operation.
+#include "Main.h"
+
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "iDat.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+const QString SealText
+    = QStringLiteral("Seal the vault?\n\n"
+                     "The profile file will be kept inside modern encryption: copied off this computer, it reveals "
+                     "nothing without your password and the key file, and any change to it is detected.\n\n"
+                     "The Windows program cannot read a sealed file. Press Ctrl+E again to unseal it.");
+const QString UnsealText
+    = QStringLiteral("Unseal the vault?\n\n"
+                     "The profile file will go back to the Windows program's format, whose encryption is much "
+                     "weaker: anyone holding the profile file and the key file can read it.");
+const QString NoPasswordText
+    = QStringLiteral("Set a master password first: only a vault with a password can be sealed.");
+
+} // namespace
+
+void TfrmMain::CtrlE()
+{
+    SetStayOnTop(false);
+    const auto backOnTop = qScopeGuard([this] { SetStayOnTop(true); });
+    if (!TdmiDat::IsPasswordSet(FSeed, FDimmer) || !dmiDat->HasPassword()) {
+        MessageDlg(NoPasswordText, TMsgDlgType::Information, mbOK, 0);
+        return;
+    }
+    TIniFile ini(FDataFile);
+    const bool seal = !ini.IsSealed();
+    if (MessageDlg(seal ? SealText : UnsealText, TMsgDlgType::Confirmation, mbOK | mbCancel, 0) != mrOk)
+        return;
+    if (seal)
+        dmiDat->MakeVaultKey();
+    ini.SetSealed(seal);
+    ini.UpdateFile();
+}

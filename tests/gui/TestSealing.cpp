@@ -1,0 +1,262 @@
+// The sealed vault in the window: start-up with a sealed file, the store operations on it,
+// Ctrl+E both ways and Ctrl+G. Sealed files written here use low limits; Ctrl+E seals with the
+// program's own.
+#include "GuiFixture.h"
+
+#include <QProcess>
+#include <QtEndian>
+
+#include <climits>
+
+namespace {
+
+constexpr qsizetype NoFlip = -1000;
+
+QByteArray Sealed(const QByteArray &legacy)
+{
+    const QByteArray keyFile = TestSupport::CountingKey();
+    const auto key = TVaultKey::DeriveNew(
+        TGuiFixture::Password, TKeyFileBytes(reinterpret_cast<const std::uint8_t *>(keyFile.constData()), 256), 1, 8);
+    return key->Seal(legacy);
+}
+
+bool IsSealedFile(const QByteArray &bytes)
+{
+    return bytes.startsWith("Hollyvane sealed profile 1\n");
+}
+
+} // namespace
+
+class TestSealing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+    void SealProfile() { TestSupport::WriteBytes(F->IniPath(), Sealed(F->IniBytes())); }
+    static void Ctrl(Qt::Key key) { QTest::keyClick(frmMain->eTitle, key, Qt::ControlModifier); }
+    QString Title(int recNo) const
+    {
+        TIniFile ini(F->IniPath());
+        return TRecordStore(ini, *dmiDat, TGuiFixture::Seed, TGuiFixture::Dimmer())
+            .ReadRecord(RecordSection(recNo))
+            .Title;
+    }
+
+    // The Python reader of docs/FORMAT.md on the file as it is now.
+    QByteArray ReadWithTheDocumentedReader() const
+    {
+        QProcess reader;
+        reader.start("/usr/bin/python3", {HV_SOURCE_DIR "/docs/read_sealed_profile.py", F->IniPath(), F->KeyPath()});
+        reader.write("  " + TGuiFixture::Password + " \n");
+        reader.closeWriteChannel();
+        if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
+            qWarning("%s", reader.readAllStandardError().constData());
+        return reader.readAllStandardOutput();
+    }
+
+private slots:
+    void init() { F = std::make_unique<TGuiFixture>(); }
+    void cleanup() { F.reset(); }
+
+    void StoreOperationsKeepTheVaultSealed()
+    {
+        F->WriteProfile({"Bank account", "Mail account"});
+        SealProfile();
+        F->ShowUnlocked();
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank account", "Mail account"}));
+        QVERIFY(DialogScript::TakeShown().isEmpty());
+
+        QByteArray before = F->IniBytes();
+        const auto changedAndSealed = [&] {
+            const QByteArray now = F->IniBytes();
+            const bool ok
+                = IsSealedFile(now) && now.sliced(67, 24) != before.sliced(67, 24) && now.first(67) == before.first(67);
+            before = now;
+            return ok;
+        };
+        // Save a new entry, pick one, save it changed, delete one.
+        QTest::keyClicks(frmMain->eTitle, "Shop account");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QVERIFY(changedAndSealed());
+        QCOMPARE(Title(2), QStringLiteral("Shop account"));
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Bank account"));
+        QTest::keyClicks(frmMain->eNotes, " more");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QVERIFY(changedAndSealed());
+        TGuiFixture::Pick(1);
+        QTest::mouseClick(frmMain->btnDelete, Qt::LeftButton);
+        QVERIFY(changedAndSealed());
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank account", "Shop account"}));
+        DialogScript::QueueInput(QStringLiteral("7"));
+        Ctrl(Qt::Key_I);
+        QVERIFY(changedAndSealed());
+        QCOMPARE(TIniFile(F->IniPath()).ReadInteger("_Setup_", "Timer", 0), 420000);
+    }
+
+    void FailedSealedWriteKeepsTheOldFile()
+    {
+        F->WriteProfile({"Bank account"});
+        SealProfile();
+        F->ShowUnlocked();
+        const QByteArray before = F->IniBytes();
+        QTest::keyClicks(frmMain->eTitle, "A long new entry title");
+        QTest::keyClicks(frmMain->ePass, QString(2000, u'p'));
+        {
+            TestSupport::TFileSizeLimit limit(before.size() + 100);
+            QVERIFY_THROWS_EXCEPTION(EIniFileException, frmMain->btnSaveClick());
+        }
+        QCOMPARE(F->IniBytes(), before);
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QCOMPARE(Title(1), QStringLiteral("A long new entry title"));
+    }
+
+    void CtrlESealsAndUnsealsToTheSameBytes()
+    {
+        F->WriteProfile({"Bank account", "Mail account"});
+        F->ShowUnlocked();
+        const QByteArray legacy = F->IniBytes();
+
+        DialogScript::QueueAnswer(mrCancel);
+        Ctrl(Qt::Key_E);
+        QCOMPARE(F->IniBytes(), legacy);
+
+        DialogScript::QueueAnswer(mrOk);
+        Ctrl(Qt::Key_E);
+        const QByteArray sealed = F->IniBytes();
+        QVERIFY(IsSealedFile(sealed));
+        QCOMPARE(qFromLittleEndian<quint32>(sealed.constData() + 27), 3u);
+        QCOMPARE(qFromLittleEndian<quint32>(sealed.constData() + 31), 262144u);
+        QVERIFY(!sealed.contains("Item-0000"));
+        QVERIFY(frmMain->IsStayOnTop());
+        QCOMPARE(Title(1), QStringLiteral("Mail account"));
+        QCOMPARE(ReadWithTheDocumentedReader(), legacy);
+
+        DialogScript::QueueAnswer(mrOk);
+        Ctrl(Qt::Key_E);
+        QCOMPARE(F->IniBytes(), legacy);
+        QVERIFY(frmMain->IsStayOnTop());
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 3);
+        for (const TShownDialog &box : shown)
+            QCOMPARE(box.Kind, QStringLiteral("Confirm"));
+        QVERIFY(shown[1].Text.contains("Windows program cannot read a sealed file"));
+        QVERIFY(shown[2].Text.contains("Windows program's format"));
+    }
+
+    void CtrlEWithoutAPasswordChangesNothing()
+    {
+        F->WriteProfile({"Bank account"}, false);
+        DialogScript::QueueAnswer(mrNo);
+        frmMain->FormShow();
+        DialogScript::TakeShown();
+        const QByteArray legacy = F->IniBytes();
+        DialogScript::QueueAnswer(mrOk);
+        Ctrl(Qt::Key_E);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].Kind, QStringLiteral("Information"));
+        QVERIFY(shown[0].Text.startsWith("Set a master password first"));
+        QCOMPARE(F->IniBytes(), legacy);
+        QVERIFY(frmMain->IsStayOnTop());
+    }
+
+    void CtrlGLeavesAPlainLegacyFile()
+    {
+        F->WriteProfile({"Bank account", "Mail account"});
+        SealProfile();
+        F->ShowUnlocked();
+        DialogScript::QueueAnswer(mrOk);
+        DialogScript::QueueAnswer(mrOk);
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, Ctrl(Qt::Key_G));
+        QCOMPARE(F->Exit.Code, 0);
+        const QByteArray bytes = F->IniBytes();
+        QVERIFY(bytes.startsWith("[_Setup_]"));
+        QVERIFY(bytes.contains("eT=Mail account\r\n"));
+        const TIniFile ini(F->IniPath());
+        QVERIFY(!ini.IsSealed());
+        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", -1), 0);
+        QCOMPARE(ini.ReadInteger("_Setup_", "Dimmer", -1), 0);
+    }
+
+    // A sealed file that cannot be opened ends the start-up with its message, the file untouched.
+    void StartUpRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<qsizetype>("flipAt"); // from the end when below 0
+        QTest::addColumn<int>("bit");
+        QTest::addColumn<qsizetype>("cutTo"); // -1 keeps every byte
+        QTest::addColumn<bool>("keyFile");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // <profile> and <key> stand for the files
+        const QByteArray pw = TGuiFixture::Password;
+        const QString damaged = QStringLiteral("The profile file <profile> is damaged.");
+        QTest::newRow("wrong password") << QByteArray("password2") << NoFlip << 0 << qsizetype(-1) << true << 5
+                                        << "Bad Password";
+        QTest::newRow("key missing") << pw << NoFlip << 0 << qsizetype(-1) << false << 9
+                                     << "The key file <key> is missing.";
+        QTest::newRow("first line") << pw << qsizetype(3) << 0 << qsizetype(-1) << true << 4 << damaged;
+        QTest::newRow("newer") << pw << qsizetype(25) << 1 << qsizetype(-1) << true << 4
+                               << "The profile file <profile> was made by a newer Hollyvane.";
+        QTest::newRow("operations") << pw << qsizetype(27) << 1 << qsizetype(-1) << true << 5 << "Bad Password";
+        QTest::newRow("memory") << pw << qsizetype(31) << 4 << qsizetype(-1) << true << 5 << "Bad Password";
+        QTest::newRow("memory beyond 4 GiB") << pw << qsizetype(34) << 7 << qsizetype(-1) << true << 4 << damaged;
+        QTest::newRow("salt") << pw << qsizetype(40) << 2 << qsizetype(-1) << true << 5 << "Bad Password";
+        QTest::newRow("key check") << pw << qsizetype(60) << 5 << qsizetype(-1) << true << 5 << "Bad Password";
+        QTest::newRow("nonce") << pw << qsizetype(80) << 4 << qsizetype(-1) << true << 4 << damaged;
+        QTest::newRow("cipher text") << pw << qsizetype(200) << 0 << qsizetype(-1) << true << 4 << damaged;
+        QTest::newRow("tag") << pw << qsizetype(-3) << 6 << qsizetype(-1) << true << 4 << damaged;
+        QTest::newRow("cut in the header") << pw << NoFlip << 0 << qsizetype(70) << true << 4 << damaged;
+        QTest::newRow("cut after the header") << pw << NoFlip << 0 << qsizetype(100) << true << 4 << damaged;
+    }
+    void StartUpRefusals()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(qsizetype, flipAt);
+        QFETCH(int, bit);
+        QFETCH(qsizetype, cutTo);
+        QFETCH(bool, keyFile);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        F->WriteProfile({"Bank account", "Mail account"});
+        QByteArray bytes = Sealed(F->IniBytes());
+        if (flipAt != NoFlip)
+            bytes[flipAt < 0 ? bytes.size() + flipAt : flipAt] ^= char(1 << bit);
+        if (cutTo >= 0)
+            bytes.truncate(cutTo);
+        TestSupport::WriteBytes(F->IniPath(), bytes);
+        if (!keyFile)
+            QVERIFY(QFile::remove(F->KeyPath()));
+
+        DialogScript::QueueAnswer(mrOk);
+        TGuiFixture::AnswerPasswordDialog(password);
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->FormShow());
+        QCOMPARE(F->Exit.Code, code);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].Kind, QStringLiteral("Error"));
+        QCOMPARE(shown[0].Text, message.replace("<profile>", F->IniPath()).replace("<key>", F->KeyPath()));
+        QCOMPARE(F->IniBytes(), bytes);
+        QCOMPARE(QFile::exists(F->KeyPath()), keyFile);
+        QCOMPARE(frmMain->Places->count(), 0);
+    }
+
+    void SealedSettingsWithoutAPasswordAreDamaged()
+    {
+        F->WriteProfile({"Bank account"}, false);
+        SealProfile();
+        const QByteArray bytes = F->IniBytes();
+        DialogScript::QueueAnswer(mrOk);
+        F->AnswerPasswordDialog(TGuiFixture::Password);
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->FormShow());
+        QCOMPARE(F->Exit.Code, 4);
+        QCOMPARE(DialogScript::TakeShown().value(0).Text,
+                 QStringLiteral("The profile file %1 is damaged.").arg(F->IniPath()));
+        QCOMPARE(F->IniBytes(), bytes);
+    }
+};
+
+QTEST_MAIN(TestSealing)
+#include "TestSealing.moc"
