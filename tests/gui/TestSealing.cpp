@@ -170,7 +170,9 @@ private slots:
         F->ShowUnlocked();
         DialogScript::QueueAnswer(mrOk);
         DialogScript::QueueAnswer(mrOk);
-        QVERIFY_THROWS_EXCEPTION(TProcessExit, Ctrl(Qt::Key_G));
+        // The exit is raised straight from the handler: Qt's own frames are not unwound.
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->KeyDown(std::make_unique<QKeyEvent>(
+                                                   QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier).get()));
         QCOMPARE(F->Exit.Code, 0);
         const QByteArray bytes = F->IniBytes();
         QVERIFY(bytes.startsWith("[_Setup_]"));
