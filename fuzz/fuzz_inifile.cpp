@@ -1,7 +1,9 @@
 // The profile file on arbitrary bytes: read a few values, write one, write the file back.
 // Every line that the write did not touch must still be there, in order and byte for byte,
 // and the written value must read back trimmed (a trailing line feed read back without it).
+// Lines are the file's text: after a byte-order mark, and in UTF-8 for a UTF-16 file.
 
+#include "FileEncoding.h"
 #include "FuzzSupport.h"
 #include "IniFile.h"
 #include "SealedProfile.h"
@@ -137,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QString path = ScratchPath(QStringLiteral("profile.ini"));
     WriteBytes(path, original);
-    const std::vector<TRawLine> before = Lines(original);
+    QByteArray text = original;
+    DecodeFileBytes(text);
+    const std::vector<TRawLine> before = Lines(text);
     const TPlace place = FindKey(before, ToNarrow(section), ToNarrow(ident));
 
     TIniFile ini(path);
@@ -164,7 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (written.endsWith('\n') && next < qsizetype(before.size()) && Trimmed(before[next].Text()).isEmpty())
             replaced[next] = true;
     }
-    const std::vector<TRawLine> after = Lines(ReadBytes(path));
+    QByteArray afterText = ReadBytes(path);
+    DecodeFileBytes(afterText);
+    const std::vector<TRawLine> after = Lines(afterText);
     std::size_t kept = 0;
     std::size_t a = 0;
     for (std::size_t b = 0; b < before.size(); ++b) {

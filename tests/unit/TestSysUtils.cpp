@@ -108,6 +108,9 @@ private slots:
         const QString text = QStringLiteral("caf\u00e9 \u20ac");
         QCOMPARE(ToNarrow(text), QByteArray("caf\xc3\xa9 \xe2\x82\xac"));
         QCOMPARE(ToWide(ToNarrow(text)), text);
+        // A value that starts with U+FEFF keeps it: only the file's first bytes are a mark.
+        const QString marked = QStringLiteral("\ufeffvalue \u20ac");
+        QCOMPARE(ToWide(ToNarrow(marked)), marked);
     }
 
     void TextNotUtf8ReadsAsWindows1252_data()
