@@ -92,11 +92,9 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
     const QFileInfo info(fileName);
     if (info.exists()) {
         QFile file(fileName);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !FFileBytes.Read(file))
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
-        FContent = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
+        FContent = FFileBytes.Bytes();
     }
     FSealed = IsSealedProfile(FContent);
     if (FSealed)
