@@ -21,9 +21,10 @@ public:
     bool Read(QFile &file);
     // The bytes read. They may point into this object's memory: no copy may outlive it.
     const QByteArray &Bytes() const { return FBytes; }
+    // Returns the memory at once; Bytes() is then empty.
+    void Release();
 
 private:
-    void Release();
 
     QByteArray FBytes;
     void *FMapping = nullptr;
