@@ -239,12 +239,14 @@ void SodiumCipher(benchmark::State &state, bool open)
     crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, text, size, header.data(), header.size(),
                                                nullptr, nonce.data(), key.data());
     for (auto _ : state) {
-        const int result =
-            open ? crypto_aead_xchacha20poly1305_ietf_decrypt(opened.data(), nullptr, nullptr, sealed.data(),
-                                                              sealed.size(), header.data(), header.size(),
-                                                              nonce.data(), key.data())
-                 : crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, text, size, header.data(),
-                                                              header.size(), nullptr, nonce.data(), key.data());
+        int result = 0;
+        if (open)
+            result = crypto_aead_xchacha20poly1305_ietf_decrypt(opened.data(), nullptr, nullptr, sealed.data(),
+                                                                sealed.size(), header.data(), header.size(),
+                                                                nonce.data(), key.data());
+        else
+            result = crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, text, size, header.data(),
+                                                                header.size(), nullptr, nonce.data(), key.data());
         if (result != 0)
             state.SkipWithError("libsodium refused the bytes");
     }

@@ -25,7 +25,6 @@ public:
     void Release();
 
 private:
-
     QByteArray FBytes;
     void *FMapping = nullptr;
     std::size_t FMappingSize = 0;
