@@ -234,18 +234,20 @@ void SodiumCipher(benchmark::State &state, bool open)
     std::vector<unsigned char> key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES, 1);
     std::vector<unsigned char> nonce(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, 2);
     std::vector<unsigned char> header(91, 3);
-    std::vector<unsigned char> sealed(size + crypto_aead_xchacha20poly1305_ietf_ABYTES);
-    std::vector<unsigned char> opened(size);
-    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, text, size, header.data(), header.size(),
+    QByteArray sealedBytes(plain.size() + qsizetype(crypto_aead_xchacha20poly1305_ietf_ABYTES), Qt::Uninitialized);
+    QByteArray openedBytes(plain.size(), Qt::Uninitialized);
+    auto *sealed = reinterpret_cast<unsigned char *>(sealedBytes.data());
+    auto *opened = reinterpret_cast<unsigned char *>(openedBytes.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed, nullptr, text, size, header.data(), header.size(),
                                                nullptr, nonce.data(), key.data());
     for (auto _ : state) {
         int result = 0;
         if (open)
-            result = crypto_aead_xchacha20poly1305_ietf_decrypt(opened.data(), nullptr, nullptr, sealed.data(),
-                                                                sealed.size(), header.data(), header.size(),
+            result = crypto_aead_xchacha20poly1305_ietf_decrypt(opened, nullptr, nullptr, sealed,
+                                                                quint64(sealedBytes.size()), header.data(), header.size(),
                                                                 nonce.data(), key.data());
         else
-            result = crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), nullptr, text, size, header.data(),
+            result = crypto_aead_xchacha20poly1305_ietf_encrypt(sealed, nullptr, text, size, header.data(),
                                                                 header.size(), nullptr, nonce.data(), key.data());
         if (result != 0)
             state.SkipWithError("libsodium refused the bytes");
