@@ -235,7 +235,7 @@ void SodiumCipher(benchmark::State &state, bool open)
     std::vector<unsigned char> nonce(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, 2);
     std::vector<unsigned char> header(91, 3);
     QByteArray sealedBytes(plain.size() + qsizetype(crypto_aead_xchacha20poly1305_ietf_ABYTES), Qt::Uninitialized);
-    QByteArray openedBytes(plain.size(), Qt::Uninitialized);
+    QByteArray openedBytes(plain.size(), 0); // touched, as the sealed bytes are by the first call
     auto *sealed = reinterpret_cast<unsigned char *>(sealedBytes.data());
     auto *opened = reinterpret_cast<unsigned char *>(openedBytes.data());
     crypto_aead_xchacha20poly1305_ietf_encrypt(sealed, nullptr, text, size, header.data(), header.size(),
