@@ -4,16 +4,19 @@
 // Wall-clock time throughout: writing a profile ends in an fsync.
 
 #include "BenchFiles.h"
+#include "FileBytes.h"
 #include "IniFile.h"
 #include "PerValueProfile.h"
 #include "ProfileGenerator.h"
 #include "RecordStore.h"
+#include "SecureMemory.h"
 
 #include <QByteArrayView>
 #include <QFile>
 #include <QSaveFile>
 
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <chrono>
@@ -169,14 +172,20 @@ void ForEachLine(const QByteArray &bytes, Line line)
     }
 }
 
+// How the floor reads the file: into memory from the heap, or into memory of its own advised
+// for huge pages (as the profile file's reader does with a large file).
+enum class TMemory { Heap, HugePages };
+
 // The floor: the file's bytes and the slices of its lines, counted first so that the list of
 // slices is made once.
-QByteArray ReadAndSplit(std::vector<QByteArrayView> &lines)
+QByteArray ReadAndSplit(TMemory memory, TFileBytes &own, std::vector<QByteArrayView> &lines)
 {
     QFile file(Files().WorkPath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error("cannot read the working profile");
-    const QByteArray bytes = file.readAll();
+    if (memory == TMemory::HugePages && !own.Read(file))
+        throw std::runtime_error("cannot read the working profile");
+    const QByteArray bytes = memory == TMemory::HugePages ? own.Bytes() : file.readAll();
     size_t count = 0;
     ForEachLine(bytes, [&](const char *, qsizetype) { ++count; });
     lines.clear();
@@ -185,23 +194,25 @@ QByteArray ReadAndSplit(std::vector<QByteArrayView> &lines)
     return bytes;
 }
 
-void FloorReadSplit(benchmark::State &state, TKind kind)
+void FloorReadSplit(benchmark::State &state, TKind kind, TMemory memory)
 {
     const qint64 bytes = Files().Restore(kind, Count(state));
     for (auto _ : state) {
+        TFileBytes own;
         std::vector<QByteArrayView> lines;
-        benchmark::DoNotOptimize(ReadAndSplit(lines).size());
+        benchmark::DoNotOptimize(ReadAndSplit(memory, own, lines).size());
         benchmark::DoNotOptimize(lines.data());
     }
     Report(state, bytes);
 }
 
-void FloorReadWrite(benchmark::State &state, TKind kind)
+void FloorReadWrite(benchmark::State &state, TKind kind, TMemory memory)
 {
     const qint64 bytes = Files().Restore(kind, Count(state));
     for (auto _ : state) {
+        TFileBytes own;
         std::vector<QByteArrayView> lines;
-        const QByteArray content = ReadAndSplit(lines);
+        const QByteArray content = ReadAndSplit(memory, own, lines);
         benchmark::DoNotOptimize(lines.data());
         QSaveFile file(Files().WorkPath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size()
@@ -209,6 +220,39 @@ void FloorReadWrite(benchmark::State &state, TKind kind)
             throw std::runtime_error("cannot write the working profile");
     }
     Report(state, bytes);
+}
+
+// libsodium's own speed on the bytes of a profile, in memory already touched: the least that
+// sealing the file (XChaCha20-Poly1305 with the 91-byte header as associated data) or opening
+// it again can cost.
+void SodiumCipher(benchmark::State &state, bool open)
+{
+    InitSodium();
+    const QByteArray &plain = Files().Bytes(TKind::Enciphered, Count(state));
+    const auto *text = reinterpret_cast<const unsigned char *>(plain.constData());
+    const auto size = static_cast<unsigned long long>(plain.size());
+    std::vector<unsigned char> key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES, 1);
+    std::vector<unsigned char> nonce(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, 2);
+    std::vector<unsigned char> header(91, 3);
+    QByteArray sealedBytes(plain.size() + qsizetype(crypto_aead_xchacha20poly1305_ietf_ABYTES), Qt::Uninitialized);
+    QByteArray openedBytes(plain.size(), 0); // touched, as the sealed bytes are by the first call
+    auto *sealed = reinterpret_cast<unsigned char *>(sealedBytes.data());
+    auto *opened = reinterpret_cast<unsigned char *>(openedBytes.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed, nullptr, text, size, header.data(), header.size(),
+                                               nullptr, nonce.data(), key.data());
+    for (auto _ : state) {
+        int result = 0;
+        if (open)
+            result = crypto_aead_xchacha20poly1305_ietf_decrypt(opened, nullptr, nullptr, sealed,
+                                                                quint64(sealedBytes.size()), header.data(), header.size(),
+                                                                nonce.data(), key.data());
+        else
+            result = crypto_aead_xchacha20poly1305_ietf_encrypt(sealed, nullptr, text, size, header.data(),
+                                                                header.size(), nullptr, nonce.data(), key.data());
+        if (result != 0)
+            state.SkipWithError("libsodium refused the bytes");
+    }
+    Report(state, plain.size());
 }
 
 // The per-value way reads the whole file for every value, so a pass over 10,000 entries takes
@@ -298,8 +342,12 @@ BENCHMARK_CAPTURE(NextRecordNumber, FirstFree, TKind::Enciphered)->Apply(Sizes);
 BENCHMARK_CAPTURE(NextRecordNumber, Append, TKind::NoDeletions)->Apply(Sizes);
 BENCHMARK(RekeyAll)->Apply(Sizes);
 BENCHMARK(DecryptAll)->Apply(Sizes);
-BENCHMARK_CAPTURE(FloorReadSplit, Enciphered, TKind::Enciphered)->Apply(Sizes);
-BENCHMARK_CAPTURE(FloorReadWrite, Enciphered, TKind::Enciphered)->Apply(Sizes);
-BENCHMARK_CAPTURE(FloorReadWrite, Plain, TKind::Plain)->Apply(Sizes);
+BENCHMARK_CAPTURE(FloorReadSplit, Enciphered, TKind::Enciphered, TMemory::Heap)->Apply(Sizes);
+BENCHMARK_CAPTURE(FloorReadSplit, EncipheredHugePages, TKind::Enciphered, TMemory::HugePages)->Apply(Sizes);
+BENCHMARK_CAPTURE(FloorReadWrite, Enciphered, TKind::Enciphered, TMemory::Heap)->Apply(Sizes);
+BENCHMARK_CAPTURE(FloorReadWrite, EncipheredHugePages, TKind::Enciphered, TMemory::HugePages)->Apply(Sizes);
+BENCHMARK_CAPTURE(FloorReadWrite, Plain, TKind::Plain, TMemory::Heap)->Apply(Sizes);
+BENCHMARK_CAPTURE(SodiumCipher, Seal, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(SodiumCipher, Open, true)->Apply(Sizes);
 BENCHMARK(PerValueScan)->Apply(PerValueSizes);
 BENCHMARK(PerValueRekey)->Apply(PerValueSizes);

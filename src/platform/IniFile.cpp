@@ -92,15 +92,15 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
     const QFileInfo info(fileName);
     if (info.exists()) {
         QFile file(fileName);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly) || !FFileBytes.Read(file))
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
-        FContent = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
+        FContent = FFileBytes.Bytes();
     }
     FSealed = IsSealedProfile(FContent);
-    if (FSealed)
+    if (FSealed) {
         FContent = SealedVault::Open(fileName, FContent);
+        FFileBytes.Release(); // the sealed bytes are done with
+    }
     FEncoding = DecodeFileBytes(FContent);
 
     // Each section's lines are gathered first and then moved into a vector of their exact

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileBytes.h"
 #include "FileEncoding.h"
 
 #include <QByteArray>
@@ -74,6 +75,7 @@ private:
     void PutContent(TPut &&put) const;
 
     QString FFileName;
+    TFileBytes FFileBytes; // before everything that may point into it
     QByteArray FContent;
     TFileEncoding FEncoding = TFileEncoding::Bytes;
     std::vector<TSection> FSections;

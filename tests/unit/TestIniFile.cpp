@@ -252,6 +252,28 @@ private slots:
         ini.UpdateFile();
         QCOMPARE(ReadBytes(Path()), bytes + "n=w\r\n");
     }
+
+    // A file of 100,000 entries is read into memory of its own, not the heap's; it reads and
+    // writes as a small one, with or without a byte-order mark.
+    void LargeFileReadsAndWritesAsASmallOne_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("no mark") << QByteArray();
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF");
+    }
+    void LargeFileReadsAndWritesAsASmallOne()
+    {
+        QFETCH(QByteArray, mark);
+        const QByteArray filler = "[Filler]\r\n" + QByteArray("k=" + QByteArray(60, 'v') + "\r\n").repeated(600000);
+        WriteBytes(Path(), mark + filler + HandMade());
+        TIniFile ini(Path());
+        QCOMPARE(ini.ReadString("filler", "K", ""), QString(60, u'v'));
+        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", -1), 7);
+        QCOMPARE(ini.ReadString("Item-0000", "eN", "x"), QStringLiteral("last"));
+        ini.WriteString("item-0000", "eL", "link");
+        ini.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), mark + filler + HandMade() + "\r\neL=link\r\n");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestIniFile)
