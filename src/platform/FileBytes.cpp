@@ -5,12 +5,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // glibc serves an allocation of 32 MiB or more with fresh memory every time; smaller ones come
 // from memory that the heap reuses, which costs less than a fresh mapping.
-constexpr qint64 OwnMemoryFrom = qint64(32) << 20;
+constexpr qsizetype OwnMemoryFrom = qsizetype(32) << 20;
 
 } // namespace
 
@@ -19,37 +20,67 @@ TFileBytes::~TFileBytes()
     Release();
 }
 
-bool TFileBytes::Read(QFile &file)
+TFileBytes::TFileBytes(TFileBytes &&other) noexcept
+    : FBytes(std::exchange(other.FBytes, {})), FMapping(std::exchange(other.FMapping, nullptr)),
+      FMappingSize(std::exchange(other.FMappingSize, 0))
+{
+}
+
+TFileBytes &TFileBytes::operator=(TFileBytes &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        FBytes = std::exchange(other.FBytes, {});
+        FMapping = std::exchange(other.FMapping, nullptr);
+        FMappingSize = std::exchange(other.FMappingSize, 0);
+    }
+    return *this;
+}
+
+char *TFileBytes::Allocate(qsizetype size)
 {
     Release();
-    const qint64 expected = file.size() - file.pos();
     void *mapping = MAP_FAILED;
-    // One byte more than expected tells a file that grew while it was read.
-    const std::size_t capacity = std::size_t(std::max<qint64>(expected, 0)) + 1;
-    if (expected >= OwnMemoryFrom)
-        mapping = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (size >= OwnMemoryFrom)
+        mapping = mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
-        FBytes = file.readAll();
-        return file.error() == QFileDevice::NoError;
+        FBytes = QByteArray(size, Qt::Uninitialized);
+        return FBytes.data();
     }
     FMapping = mapping;
-    FMappingSize = capacity;
-    madvise(mapping, capacity, MADV_HUGEPAGE);
-    char *data = static_cast<char *>(mapping);
+    FMappingSize = std::size_t(size);
+    madvise(mapping, FMappingSize, MADV_HUGEPAGE);
+    FBytes = QByteArray::fromRawData(static_cast<const char *>(mapping), size);
+    return static_cast<char *>(mapping);
+}
+
+void TFileBytes::Truncate(qsizetype size)
+{
+    if (FMapping)
+        FBytes = QByteArray::fromRawData(static_cast<const char *>(FMapping), size);
+    else
+        FBytes.truncate(size);
+}
+
+bool TFileBytes::Read(QFile &file)
+{
+    // One byte more than expected tells a file that grew while it was read.
+    const qint64 expected = std::max<qint64>(file.size() - file.pos(), 0);
+    char *data = Allocate(qsizetype(expected) + 1);
     qint64 used = 0;
-    while (used < qint64(capacity)) {
-        const qint64 got = file.read(data + used, qint64(capacity) - used);
+    while (used <= expected) {
+        const qint64 got = file.read(data + used, expected + 1 - used);
         if (got < 0)
             return false;
         if (got == 0)
             break;
         used += got;
     }
-    if (used < qint64(capacity)) {
-        FBytes = QByteArray::fromRawData(data, used);
+    if (used <= expected) {
+        Truncate(qsizetype(used));
         return true;
     }
-    QByteArray grown = QByteArray(data, used) + file.readAll();
+    QByteArray grown = QByteArray(data, qsizetype(used)) + file.readAll();
     Release();
     FBytes = std::move(grown);
     return file.error() == QFileDevice::NoError;

@@ -6,20 +6,25 @@
 
 class QFile;
 
-// The bytes of a whole file, read in one go. A large file goes into memory of its own, advised
-// for huge pages: where the first touch of every 4 KiB page is costly (as in a virtual machine),
-// that spares most of what reading it costs. The memory is returned when the object goes.
+// The bytes of a whole file, read in one go, or made in one go to be written. A large one goes
+// into memory of its own, advised for huge pages: where the first touch of every 4 KiB page is
+// costly (as in a virtual machine), that spares most of what filling it costs. The memory is
+// returned when the object goes.
 class TFileBytes
 {
 public:
     TFileBytes() = default;
     ~TFileBytes();
-    TFileBytes(const TFileBytes &) = delete;
-    TFileBytes &operator=(const TFileBytes &) = delete;
+    TFileBytes(TFileBytes &&other) noexcept;
+    TFileBytes &operator=(TFileBytes &&other) noexcept;
 
     // Reads the open file from its position to its end; false on a read error.
     bool Read(QFile &file);
-    // The bytes read. They may point into this object's memory: no copy may outlive it.
+    // Room for size bytes, to be written through the pointer returned; Bytes() is then those bytes.
+    char *Allocate(qsizetype size);
+    // Keeps the first size bytes of those that Allocate made room for.
+    void Truncate(qsizetype size);
+    // The bytes. They may point into this object's memory: no copy may outlive it.
     const QByteArray &Bytes() const { return FBytes; }
     // Returns the memory at once; Bytes() is then empty.
     void Release();

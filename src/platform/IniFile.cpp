@@ -98,8 +98,10 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
     }
     FSealed = IsSealedProfile(FContent);
     if (FSealed) {
-        FContent = SealedVault::Open(fileName, FContent);
-        FFileBytes.Release(); // the sealed bytes are done with
+        TFileBytes legacy;
+        SealedVault::Open(fileName, FContent, legacy);
+        FFileBytes = std::move(legacy); // the sealed bytes are done with
+        FContent = FFileBytes.Bytes();
     }
     FEncoding = DecodeFileBytes(FContent);
 
@@ -335,13 +337,14 @@ void TIniFile::UpdateFile()
         for (const TLine &line : section.Lines)
             size += line.Text.size() + 2;
     // A sealed file is sealed whole, before anything is written: the text in its encoding, sealed.
-    QByteArray sealed;
+    TFileBytes sealed;
     if (FSealed) {
-        QByteArray legacy;
-        legacy.reserve(size);
-        PutContent([&legacy](const char *data, qsizetype n) { legacy.append(data, n); });
-        const QByteArray stored = TFileEncoder(FEncoding).Encode(legacy).toByteArray();
-        sealed = SealedVault::Seal(FFileName, stored);
+        TFileBytes legacy;
+        char *end = legacy.Allocate(size);
+        PutContent([&end](const char *data, qsizetype n) { end = std::copy_n(data, n, end); });
+        legacy.Truncate(end - legacy.Bytes().constData());
+        TFileEncoder encoder(FEncoding);
+        SealedVault::Seal(FFileName, encoder.Encode(legacy.Bytes()), sealed);
     }
     QSaveFile file(FFileName);
     // Unbuffered, so a short write shows at the write itself. The entries are secrets: private
@@ -349,9 +352,9 @@ void TIniFile::UpdateFile()
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
               && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (ok) {
-        TChunkWriter writer(file, FSealed ? sealed.size() : size, FSealed ? TFileEncoding::Bytes : FEncoding);
+        TChunkWriter writer(file, FSealed ? sealed.Bytes().size() : size, FSealed ? TFileEncoding::Bytes : FEncoding);
         if (FSealed)
-            writer.Put(sealed.constData(), sealed.size());
+            writer.Put(sealed.Bytes().constData(), sealed.Bytes().size());
         else
             PutContent([&writer](const char *data, qsizetype n) { writer.Put(data, n); });
         // QSaveFile's commit does not report a failed flush to the disk: check it first.

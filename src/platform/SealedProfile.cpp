@@ -16,9 +16,9 @@ constexpr QByteArrayView KeyCheckText = "hollyvane key check";
 constexpr int MaxFlippedBits = 8;
 constexpr qsizetype MaxVersionDigits = 9;
 
-qsizetype PutBytes(QByteArray &out, qsizetype at, const void *data, qsizetype size)
+qsizetype PutBytes(char *out, qsizetype at, const void *data, qsizetype size)
 {
-    std::memcpy(out.data() + at, data, size_t(size));
+    std::memcpy(out + at, data, size_t(size));
     return at + size;
 }
 
@@ -138,44 +138,62 @@ bool TVaultKey::Make(QByteArrayView password, TKeyFileBytes keyFile)
     return true;
 }
 
-QByteArray TVaultKey::Seal(QByteArrayView legacy) const
+qsizetype TVaultKey::SealedSize(qsizetype legacySize)
+{
+    return SealedProfile::HeaderSize + legacySize + SealedProfile::TagSize;
+}
+
+qsizetype TVaultKey::OpenedSize(qsizetype sealedSize)
+{
+    return sealedSize - SealedProfile::HeaderSize - SealedProfile::TagSize;
+}
+
+void TVaultKey::SealInto(QByteArrayView legacy, char *out) const
 {
     TSealedHeader header = FHeader;
     randombytes_buf(header.Nonce.data(), header.Nonce.size());
-    QByteArray sealed(SealedProfile::HeaderSize + legacy.size() + SealedProfile::TagSize, Qt::Uninitialized);
-    qsizetype at = PutBytes(sealed, 0, SealedProfile::FirstLine.data(), SealedProfile::FirstLine.size());
+    qsizetype at = PutBytes(out, 0, SealedProfile::FirstLine.data(), SealedProfile::FirstLine.size());
     const std::uint32_t limits[] = {qToLittleEndian(header.OpsLimit), qToLittleEndian(header.MemLimitKiB)};
-    at = PutBytes(sealed, at, limits, sizeof limits);
-    at = PutBytes(sealed, at, header.Salt.data(), qsizetype(header.Salt.size()));
-    at = PutBytes(sealed, at, header.KeyCheck.data(), qsizetype(header.KeyCheck.size()));
-    at = PutBytes(sealed, at, header.Nonce.data(), qsizetype(header.Nonce.size()));
-    auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+    at = PutBytes(out, at, limits, sizeof limits);
+    at = PutBytes(out, at, header.Salt.data(), qsizetype(header.Salt.size()));
+    at = PutBytes(out, at, header.KeyCheck.data(), qsizetype(header.KeyCheck.size()));
+    at = PutBytes(out, at, header.Nonce.data(), qsizetype(header.Nonce.size()));
+    auto *cipher = reinterpret_cast<unsigned char *>(out);
     unsigned long long length = 0;
     crypto_aead_xchacha20poly1305_ietf_encrypt(
-        out + at, &length, reinterpret_cast<const unsigned char *>(legacy.data()), quint64(legacy.size()), out,
+        cipher + at, &length, reinterpret_cast<const unsigned char *>(legacy.data()), quint64(legacy.size()), cipher,
         quint64(at), nullptr, header.Nonce.data(), FKey.data());
+}
+
+QByteArray TVaultKey::Seal(QByteArrayView legacy) const
+{
+    QByteArray sealed(SealedSize(legacy.size()), Qt::Uninitialized);
+    SealInto(legacy, sealed.data());
     return sealed;
 }
 
-TSealedResult TVaultKey::Open(QByteArrayView sealed, QByteArray &legacy) const
+TSealedResult TVaultKey::OpenInto(QByteArrayView sealed, char *out) const
 {
     TSealedHeader header;
     if (const TSealedResult result = ReadSealedHeader(sealed, header); result != TSealedResult::Ok)
         return result;
     if (sodium_memcmp(header.KeyCheck.data(), FHeader.KeyCheck.data(), header.KeyCheck.size()) != 0)
         return TSealedResult::BadPassword;
-    const qsizetype cipherSize = sealed.size() - SealedProfile::HeaderSize;
-    if (cipherSize < SealedProfile::TagSize)
+    if (OpenedSize(sealed.size()) < 0)
         return TSealedResult::Damaged;
-    legacy.resize(cipherSize - SealedProfile::TagSize);
     const auto *in = reinterpret_cast<const unsigned char *>(sealed.data());
     unsigned long long length = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char *>(legacy.data()), &length, nullptr,
-                                                   in + SealedProfile::HeaderSize, quint64(cipherSize), in,
-                                                   quint64(SealedProfile::HeaderSize), header.Nonce.data(), FKey.data())
-        != 0) {
-        legacy.clear();
-        return TSealedResult::Damaged;
-    }
-    return TSealedResult::Ok;
+    const int opened = crypto_aead_xchacha20poly1305_ietf_decrypt(
+        reinterpret_cast<unsigned char *>(out), &length, nullptr, in + SealedProfile::HeaderSize,
+        quint64(sealed.size() - SealedProfile::HeaderSize), in, quint64(SealedProfile::HeaderSize), header.Nonce.data(),
+        FKey.data());
+    return opened == 0 ? TSealedResult::Ok : TSealedResult::Damaged;
+}
+
+TSealedResult TVaultKey::Open(QByteArrayView sealed, QByteArray &legacy) const
+{
+    QByteArray opened(std::max<qsizetype>(OpenedSize(sealed.size()), 0), Qt::Uninitialized);
+    const TSealedResult result = OpenInto(sealed, opened.data());
+    legacy = result == TSealedResult::Ok ? std::move(opened) : QByteArray();
+    return result;
 }

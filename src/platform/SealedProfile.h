@@ -74,10 +74,18 @@ public:
                                                 std::uint32_t opsLimit = SealedProfile::WriteOpsLimit,
                                                 std::uint32_t memLimitKiB = SealedProfile::WriteMemLimitKiB);
 
-    // The legacy bytes sealed under this key with a new random nonce.
+    // The sizes of the sealed form of legacy bytes, and of the legacy bytes inside sealed ones
+    // (negative when they are too few to hold any).
+    static qsizetype SealedSize(qsizetype legacySize);
+    static qsizetype OpenedSize(qsizetype sealedSize);
+
+    // The legacy bytes sealed under this key with a new random nonce, into SealedSize bytes at out.
+    void SealInto(QByteArrayView legacy, char *out) const;
     QByteArray Seal(QByteArrayView legacy) const;
-    // The legacy bytes inside a sealed file: BadPassword when the header's key check is not
-    // this key's, Damaged or Newer as ReadSealedHeader says or when the content does not open.
+    // The legacy bytes inside a sealed file, into OpenedSize bytes at out: BadPassword when the
+    // header's key check is not this key's, Damaged or Newer as ReadSealedHeader says or when the
+    // content does not open.
+    TSealedResult OpenInto(QByteArrayView sealed, char *out) const;
     TSealedResult Open(QByteArrayView sealed, QByteArray &legacy) const;
 
     const TSealedHeader &Header() const { return FHeader; }

@@ -29,27 +29,29 @@ TVaultKeeper *SealedVault::Keeper()
     return TheKeeper;
 }
 
-QByteArray SealedVault::Open(const QString &fileName, QByteArrayView sealed)
+void SealedVault::Open(const QString &fileName, QByteArrayView sealed, TFileBytes &legacy)
 {
     if (!TheKeeper)
         throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
     const bool atStartUp = !TheKeeper->VaultKey();
     TSealedHeader header;
     TSealedResult result = ReadSealedHeader(sealed, header);
-    QByteArray legacy;
+    if (result == TSealedResult::Ok && TVaultKey::OpenedSize(sealed.size()) < 0)
+        result = TSealedResult::Damaged;
     if (result == TSealedResult::Ok) {
         const TVaultKey &key = atStartUp ? TheKeeper->UnlockVault(fileName, header) : *TheKeeper->VaultKey();
-        result = key.Open(sealed, legacy);
+        result = key.OpenInto(sealed, legacy.Allocate(TVaultKey::OpenedSize(sealed.size())));
     }
-    if (result != TSealedResult::Ok)
+    if (result != TSealedResult::Ok) {
+        legacy.Release();
         Refuse(fileName, result, atStartUp);
-    return legacy;
+    }
 }
 
-QByteArray SealedVault::Seal(const QString &fileName, QByteArrayView legacy)
+void SealedVault::Seal(const QString &fileName, QByteArrayView legacy, TFileBytes &sealed)
 {
     const TVaultKey *key = TheKeeper ? TheKeeper->VaultKey() : nullptr;
     if (!key)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
-    return key->Seal(legacy);
+    key->SealInto(legacy, sealed.Allocate(TVaultKey::SealedSize(legacy.size())));
 }

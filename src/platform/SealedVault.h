@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileBytes.h"
 #include "SealedProfile.h"
 
 #include <QByteArray>
@@ -23,13 +24,13 @@ namespace SealedVault {
 void SetKeeper(TVaultKeeper *keeper);
 TVaultKeeper *Keeper();
 
-// The legacy bytes inside the sealed bytes read from fileName. A file that does not open ends
-// the process with its message and exit code while the vault key is not yet known (the
+// The legacy bytes inside the sealed bytes read from fileName, into legacy. A file that does not
+// open ends the process with its message and exit code while the vault key is not yet known (the
 // start-up); later it raises EIniFileException with that message.
-QByteArray Open(const QString &fileName, QByteArrayView sealed);
+void Open(const QString &fileName, QByteArrayView sealed, TFileBytes &legacy);
 
-// The legacy bytes sealed with the vault key for writing to fileName; raises
+// The legacy bytes sealed with the vault key for writing to fileName, into sealed; raises
 // EIniFileException when no vault key is known.
-QByteArray Seal(const QString &fileName, QByteArrayView legacy);
+void Seal(const QString &fileName, QByteArrayView legacy, TFileBytes &sealed);
 
 } // namespace SealedVault

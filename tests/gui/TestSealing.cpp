@@ -12,12 +12,16 @@ namespace {
 
 constexpr qsizetype NoFlip = -1000;
 
-QByteArray Sealed(const QByteArray &legacy)
+std::unique_ptr<TVaultKey> LowKey()
 {
     const QByteArray keyFile = TestSupport::CountingKey();
-    const auto key = TVaultKey::DeriveNew(
+    return TVaultKey::DeriveNew(
         TGuiFixture::Password, TKeyFileBytes(reinterpret_cast<const std::uint8_t *>(keyFile.constData()), 256), 1, 8);
-    return key->Seal(legacy);
+}
+
+QByteArray Sealed(const QByteArray &legacy)
+{
+    return LowKey()->Seal(legacy);
 }
 
 bool IsSealedFile(const QByteArray &bytes)
@@ -94,6 +98,25 @@ private slots:
         Ctrl(Qt::Key_I);
         QVERIFY(changedAndSealed());
         QCOMPARE(TIniFile(F->IniPath()).ReadInteger("_Setup_", "Timer", 0), 420000);
+    }
+
+    // A sealed vault of more than 32 MiB is opened and sealed in memory of its own: it keeps
+    // its bytes as a small one does.
+    void LargeSealedVaultKeepsItsBytes()
+    {
+        F->WriteProfile({"Bank account"});
+        const QByteArray filler = "[Filler]\r\n" + QByteArray("k=" + QByteArray(60, 'v') + "\r\n").repeated(600000);
+        const auto key = LowKey();
+        TestSupport::WriteBytes(F->IniPath(), key->Seal(F->IniBytes() + filler));
+        F->ShowUnlocked();
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList {"Bank account"});
+        QTest::keyClicks(frmMain->eTitle, "Shop account");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QByteArray opened;
+        QCOMPARE(key->Open(F->IniBytes(), opened), TSealedResult::Ok);
+        QVERIFY(opened.contains(filler));
+        QCOMPARE(Title(1), QStringLiteral("Shop account"));
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank account", "Shop account"}));
     }
 
     void FailedSealedWriteKeepsTheOldFile()
