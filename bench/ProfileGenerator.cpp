@@ -1,6 +1,7 @@
 #include "ProfileGenerator.h"
 
 #include "IniFile.h"
+#include "Verifier.h"
 #include "iDat.h"
 
 #include <QDir>
@@ -72,6 +73,9 @@ void TProfileGenerator::Write(const QString &path, int count, bool enciphered, b
     TIniFile ini(path);
     TRecordStore store(ini, *FDat, seed, dimmer);
     store.WriteSetup({seed, dimmer, Profile::DefaultTimeout}, true);
+    // The verifier that the first unlock writes: later unlocks only read it.
+    if (enciphered)
+        store.WriteVerifier(TVerifier::Make(FDat->DerivedKey(), FDat->MasterKey()));
     for (int i = 0; i < count; ++i) {
         // A deletion as the program writes it: the marker title, empty fields, a new entry.
         TRecord r = withDeletions && i % DeletedEvery == DeletedEvery - 1

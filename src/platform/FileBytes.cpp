@@ -64,8 +64,13 @@ void TFileBytes::Truncate(qsizetype size)
 
 bool TFileBytes::Read(QFile &file)
 {
-    // One byte more than expected tells a file that grew while it was read.
+    Release();
     const qint64 expected = std::max<qint64>(file.size() - file.pos(), 0);
+    if (expected < OwnMemoryFrom) { // readAll reuses the heap's memory best
+        FBytes = file.readAll();
+        return file.error() == QFileDevice::NoError;
+    }
+    // One byte more than expected tells a file that grew while it was read.
     char *data = Allocate(qsizetype(expected) + 1);
     qint64 used = 0;
     while (used <= expected) {
