@@ -58,6 +58,11 @@ size_t ListedTitleKey(QStringView unpadded)
     return qHashBits(folded.data(), size * sizeof(char16_t));
 }
 
+size_t TitleKey(QStringView line)
+{
+    return ListedTitleKey(UnpaddedTitle(line));
+}
+
 // The collator's key of a title, without a copy of the title.
 QCollatorSortKey TitleSortKey(const QCollator &collator, QStringView title)
 {
@@ -87,14 +92,14 @@ void TPlacesList::Fill(QStringList lines)
 
 bool TPlacesList::IsListed(QStringView title) const
 {
-    return FTitleCounts.contains(ListedTitleKey(UnpaddedTitle(title)));
+    return std::binary_search(FListedTitles.begin(), FListedTitles.end(), TitleKey(title));
 }
 
 void TPlacesList::Rebuild(QStringList lines)
 {
     FList->clear();
     FLines.clear();
-    FTitleCounts.clear();
+    FListedTitles.clear();
     // Equal titles sort as the digits of their numbers.
     struct TPlace
     {
@@ -103,20 +108,22 @@ void TPlacesList::Rebuild(QStringList lines)
     };
     std::vector<TPlace> places;
     places.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        places.push_back({TitleSortKey(FCollator, UnpaddedTitle(lines.at(i))), i});
+    FListedTitles.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView title = UnpaddedTitle(lines.at(i));
+        places.push_back({TitleSortKey(FCollator, title), i});
+        FListedTitles.push_back(ListedTitleKey(title));
+    }
     std::sort(places.begin(), places.end(), [&lines](const TPlace &a, const TPlace &b) {
         const int byTitle = a.Title.compare(b.Title);
         return byTitle != 0 ? byTitle < 0 : RecordDigits(lines.at(a.Index)) < RecordDigits(lines.at(b.Index));
     });
+    std::sort(FListedTitles.begin(), FListedTitles.end());
     QStringList sorted;
     sorted.reserve(lines.size());
     for (const TPlace &place : places)
         sorted.append(lines.at(place.Index));
     places = {}; // the keys go before the items come
-    FTitleCounts.reserve(lines.size());
-    for (const QString &line : sorted)
-        CountTitle(line, +1);
     FList->addItems(sorted);
     FLines = std::move(lines);
 }
@@ -150,11 +157,13 @@ bool TPlacesList::Patch(const QStringList &lines)
         if (row == FList->count() || FList->item(row)->text() != line)
             return false;
         delete FList->takeItem(row);
-        CountTitle(line, -1);
+        const auto listed = std::lower_bound(FListedTitles.begin(), FListedTitles.end(), TitleKey(line));
+        FListedTitles.erase(listed); // one of the equal keys: the line's own is among them
     }
     for (const QString &line : came) {
         FList->insertItem(FirstRowNotBefore(line), line);
-        CountTitle(line, +1);
+        const size_t key = TitleKey(line);
+        FListedTitles.insert(std::upper_bound(FListedTitles.begin(), FListedTitles.end(), key), key);
     }
     FLines = std::move(shown);
     return true;
@@ -180,13 +189,4 @@ int TPlacesList::FirstRowNotBefore(const QString &line) const
             high = middle;
     }
     return low;
-}
-
-void TPlacesList::CountTitle(const QString &line, int change)
-{
-    const size_t key = ListedTitleKey(UnpaddedTitle(line));
-    int &count = FTitleCounts[key];
-    count += change;
-    if (count == 0)
-        FTitleCounts.remove(key);
 }

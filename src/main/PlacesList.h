@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QCollator>
-#include <QHash>
 #include <QStringList>
+
+#include <vector>
 
 class QListWidget;
 
@@ -25,11 +26,10 @@ private:
     bool Patch(const QStringList &lines);
     bool SortsBefore(const QString &line, const QCollatorSortKey &title, QStringView number) const;
     int FirstRowNotBefore(const QString &line) const;
-    void CountTitle(const QString &line, int change);
 
     QListWidget *FList;
     QCollator FCollator;
     QStringList FLines; // the lines shown, in file order; the items share their text
-    QHash<size_t, int> FTitleCounts; // the lines per title, by the title's case-folded hash
+    std::vector<size_t> FListedTitles; // the titles of the lines, case-folded and hashed, in order
     bool FFilled = false;
 };
