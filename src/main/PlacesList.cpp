@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -100,30 +101,28 @@ void TPlacesList::Rebuild(QStringList lines)
     FList->clear();
     FLines.clear();
     FListedTitles.clear();
-    // Equal titles sort as the digits of their numbers.
-    struct TPlace
-    {
-        QCollatorSortKey Title;
-        qsizetype Index;
-    };
-    std::vector<TPlace> places;
-    places.reserve(lines.size());
+    std::vector<QCollatorSortKey> titles;
+    titles.reserve(lines.size());
     FListedTitles.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringView title = UnpaddedTitle(lines.at(i));
-        places.push_back({TitleSortKey(FCollator, title), i});
+    for (const QString &line : std::as_const(lines)) {
+        const QStringView title = UnpaddedTitle(line);
+        titles.push_back(TitleSortKey(FCollator, title));
         FListedTitles.push_back(ListedTitleKey(title));
     }
-    std::sort(places.begin(), places.end(), [&lines](const TPlace &a, const TPlace &b) {
-        const int byTitle = a.Title.compare(b.Title);
-        return byTitle != 0 ? byTitle < 0 : RecordDigits(lines.at(a.Index)) < RecordDigits(lines.at(b.Index));
+    // The sort moves indexes, not keys (a key has no cheap move). Equal titles sort as the
+    // digits of their numbers.
+    std::vector<qsizetype> order(size_t(lines.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byTitle = titles[size_t(a)].compare(titles[size_t(b)]);
+        return byTitle != 0 ? byTitle < 0 : RecordDigits(lines.at(a)) < RecordDigits(lines.at(b));
     });
+    titles = {}; // the keys go before the items come
     std::sort(FListedTitles.begin(), FListedTitles.end());
     QStringList sorted;
     sorted.reserve(lines.size());
-    for (const TPlace &place : places)
-        sorted.append(lines.at(place.Index));
-    places = {}; // the keys go before the items come
+    for (const qsizetype index : order)
+        sorted.append(lines.at(index));
     FList->addItems(sorted);
     FLines = std::move(lines);
 }
@@ -138,16 +137,18 @@ bool TPlacesList::Patch(const QStringList &lines)
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < FLines.size() || j < lines.size()) {
-        const int before = i < FLines.size() ? RecordNumber(FLines[i]) : std::numeric_limits<int>::max();
-        const int after = j < lines.size() ? RecordNumber(lines[j]) : std::numeric_limits<int>::max();
-        if (before == after && FLines[i] == lines[j]) {
-            shown.append(FLines[i++]); // the item's own text
+        if (i < FLines.size() && j < lines.size() && FLines.at(i) == lines.at(j)) {
+            shown.append(FLines.at(i++)); // the item's own text
             ++j;
-        } else if (before <= after) {
-            gone.append(FLines[i++]);
+            continue;
+        }
+        const int before = i < FLines.size() ? RecordNumber(FLines.at(i)) : std::numeric_limits<int>::max();
+        const int after = j < lines.size() ? RecordNumber(lines.at(j)) : std::numeric_limits<int>::max();
+        if (before <= after) {
+            gone.append(FLines.at(i++));
         } else {
-            came.append(lines[j]);
-            shown.append(lines[j++]);
+            came.append(lines.at(j));
+            shown.append(lines.at(j++));
         }
         if (gone.size() + came.size() > MaxPatchedLines)
             return false;
