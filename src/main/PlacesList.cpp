@@ -42,11 +42,12 @@ int RecordNumber(QStringView line)
     return RecordDigits(line).toInt();
 }
 
-// A title as the list shows it, folded to one case and hashed: the look-up behind the notice that
-// a title is listed. Nothing folds to a space, so two padded titles fold alike exactly when their
-// unpadded parts do.
-size_t ListedTitleKey(QStringView unpadded)
+// The title part of a list line (or a title as typed) folded to one case and hashed: the look-up
+// behind the notice that a title is listed. Nothing folds to a space, so two padded titles fold
+// alike exactly when their unpadded parts do.
+size_t ListedTitleKey(QStringView line)
 {
+    const QStringView unpadded = UnpaddedTitle(line);
     std::array<char16_t, Profile::ListTitleWidth> folded;
     const auto size = std::min<size_t>(size_t(unpadded.size()), folded.size());
     for (size_t i = 0; i < size; ++i) {
@@ -57,11 +58,6 @@ size_t ListedTitleKey(QStringView unpadded)
             folded[i] = QChar::toCaseFolded(c);
     }
     return qHashBits(folded.data(), size * sizeof(char16_t));
-}
-
-size_t TitleKey(QStringView line)
-{
-    return ListedTitleKey(UnpaddedTitle(line));
 }
 
 // The collator's key of a title, without a copy of the title.
@@ -93,7 +89,7 @@ void TPlacesList::Fill(QStringList lines)
 
 bool TPlacesList::IsListed(QStringView title) const
 {
-    return std::binary_search(FListedTitles.begin(), FListedTitles.end(), TitleKey(title));
+    return std::binary_search(FListedTitles.begin(), FListedTitles.end(), ListedTitleKey(title));
 }
 
 void TPlacesList::Rebuild(QStringList lines)
@@ -105,9 +101,8 @@ void TPlacesList::Rebuild(QStringList lines)
     titles.reserve(lines.size());
     FListedTitles.reserve(lines.size());
     for (const QString &line : std::as_const(lines)) {
-        const QStringView title = UnpaddedTitle(line);
-        titles.push_back(TitleSortKey(FCollator, title));
-        FListedTitles.push_back(ListedTitleKey(title));
+        titles.push_back(TitleSortKey(FCollator, UnpaddedTitle(line)));
+        FListedTitles.push_back(ListedTitleKey(line));
     }
     // The sort moves indexes, not keys (a key has no cheap move). Equal titles sort as the
     // digits of their numbers.
@@ -158,12 +153,12 @@ bool TPlacesList::Patch(const QStringList &lines)
         if (row == FList->count() || FList->item(row)->text() != line)
             return false;
         delete FList->takeItem(row);
-        const auto listed = std::lower_bound(FListedTitles.begin(), FListedTitles.end(), TitleKey(line));
+        const auto listed = std::lower_bound(FListedTitles.begin(), FListedTitles.end(), ListedTitleKey(line));
         FListedTitles.erase(listed); // one of the equal keys: the line's own is among them
     }
     for (const QString &line : came) {
         FList->insertItem(FirstRowNotBefore(line), line);
-        const size_t key = TitleKey(line);
+        const size_t key = ListedTitleKey(line);
         FListedTitles.insert(std::upper_bound(FListedTitles.begin(), FListedTitles.end(), key), key);
     }
     FLines = std::move(shown);
