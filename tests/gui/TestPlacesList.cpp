@@ -3,10 +3,7 @@
 #include <QLabel>
 #include <QScrollBar>
 
-// After Save and Delete the list shows what a fresh load of the same file shows: the same lines
-// in the same order, nothing selected, and the same titles noticed as listed; it stays scrolled
-// where it was, as a refill of the list leaves it.
-class TestListRefresh : public QObject
+class TestPlacesList : public QObject
 {
     Q_OBJECT
 
@@ -65,6 +62,36 @@ private slots:
     void init() { F = std::make_unique<TGuiFixture>(); }
     void cleanup() { F.reset(); }
 
+    // A typed title is listed when its first 80 characters, padded, are a list line's title
+    // without regard to case.
+    void TypedTitleIsListed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("other capitals") << "bANK ACCOUNT" << true;
+        QTest::newRow("other capitals beyond ASCII") << QString::fromUtf8("ÜNICODE TITLE") << true;
+        QTest::newRow("a capital folding to a small letter") << QString::fromUtf8("STRAẞE ACCOUNT") << true;
+        QTest::newRow("spaces up to the 80th character") << "Bank account" + QString(70, u' ') + "tail" << true;
+        QTest::newRow("the first 80 alike, the rest not") << QString(80, u'l') + " other end" << true;
+        QTest::newRow("the 80th character differs") << QString(79, u'L') + "x" << false;
+        QTest::newRow("a listed title cut short") << "Bank accoun" << false;
+        QTest::newRow("a listed title and more") << "Bank account x" << false;
+    }
+    void TypedTitleIsListed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, listed);
+        F->WriteProfile({"Bank account", QString::fromUtf8("Ünicode title"), QString::fromUtf8("Straße account"),
+                         QString(90, u'L') + " cut off"});
+        F->ShowUnlocked();
+        frmMain->eTitle->setText(typed);
+        QCOMPARE(frmMain->lblStat->text(),
+                 listed ? QStringLiteral("*** Any Changes will Update this Link") : QString());
+    }
+
+    // After Save and Delete the list shows what a fresh load of the same file shows: the same lines
+    // in the same order, nothing selected, and the same titles noticed as listed; it stays
+    // scrolled where it was, as a refill of the list leaves it.
     void ListAfterSaveAndDeleteIsAsFreshlyLoaded_data()
     {
         QTest::addColumn<bool>("withFreeNumber");
@@ -134,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestListRefresh)
-#include "TestListRefresh.moc"
+QTEST_MAIN(TestPlacesList)
+#include "TestPlacesList.moc"
