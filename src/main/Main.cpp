@@ -4,6 +4,7 @@
 #include "EditorIcons.h"
 #include "NotesEdit.h"
 #include "PasswordGenerator.h"
+#include "PlacesList.h"
 #include "WindowLook.h"
 
 #include "DataFolder.h"
@@ -21,14 +22,10 @@
 
 #include <QAction>
 #include <QTextDocument>
-#include <QCollator>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopeGuard>
-
-#include <algorithm>
-#include <array>
 
 TfrmMain *frmMain = nullptr;
 
@@ -42,17 +39,6 @@ const QColor Cream(255, 251, 240);
 
 const QString TitleTooShort = QStringLiteral("Must Be 8 Chars Minimum to Save");
 const QString UpdatesListed = QStringLiteral("*** Any Changes will Update this Link");
-
-// A title as the list shows it, padded or cut to 80 characters, folded to one case and hashed:
-// the look-up behind the notice that a title is listed, without a copy per list line.
-size_t ListedTitleKey(QStringView title80)
-{
-    std::array<char16_t, Profile::ListTitleWidth> folded{};
-    const auto size = std::min<size_t>(size_t(title80.size()), folded.size());
-    for (size_t i = 0; i < size; ++i)
-        folded[i] = title80[qsizetype(i)].toCaseFolded().unicode();
-    return qHashBits(folded.data(), size * sizeof(char16_t));
-}
 
 // An eye; struck through while the password is shown, to say that a click hides it again.
 QPixmap EyePixmap(bool struck)
@@ -81,6 +67,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
 {
     FUi->setupUi(this);
     Places = FUi->Places;
+    FPlaces = std::make_unique<TPlacesList>(Places);
     eTitle = FUi->eTitle;
     lblStat = FUi->lblStat;
     eLink = FUi->eLink;
@@ -200,7 +187,7 @@ void TfrmMain::eTitleChange()
         btnSave->setEnabled(false);
         return;
     }
-    if (FListedTitles.contains(ListedTitleKey(ListTitle(t)))) {
+    if (FPlaces->IsListed(t)) {
         SetTextColour(lblStat, Teal);
         lblStat->setText(UpdatesListed);
     }
@@ -237,48 +224,6 @@ void TfrmMain::FormShow()
     FCount = LoadCatalogue();
     // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
     eTitle->setFocus();
-}
-
-void TfrmMain::FillPlaces(QStringList lines)
-{
-    // The platform's list box order: alphabetical, without regard to case. The C locale has
-    // no alphabet of its own, so it takes English's.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // Every title part has the same width, so the lines sort as their titles, and equal titles
-    // as the digits of their numbers: the collator sees the title without its padding only.
-    struct TPlace
-    {
-        QCollatorSortKey Title;
-        QStringView Number;
-        qsizetype Index;
-    };
-    std::vector<TPlace> places;
-    places.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QStringView title = QStringView(lines[i]).left(Profile::ListTitleWidth);
-        while (title.endsWith(u' '))
-            title.chop(1);
-        places.push_back({collator.sortKey(title.toString()), QStringView(lines[i]).mid(Profile::ListTitleWidth), i});
-    }
-    std::sort(places.begin(), places.end(), [](const TPlace &a, const TPlace &b) {
-        const int byTitle = a.Title.compare(b.Title);
-        return byTitle != 0 ? byTitle < 0 : a.Number < b.Number;
-    });
-    QStringList sorted;
-    sorted.reserve(lines.size());
-    FListedTitles.clear();
-    FListedTitles.reserve(lines.size());
-    for (const TPlace &place : places) {
-        FListedTitles.insert(ListedTitleKey(QStringView(lines[place.Index]).left(Profile::ListTitleWidth)));
-        sorted.append(std::move(lines[place.Index]));
-    }
-    const QSignalBlocker blocker(Places);
-    Places->clear();
-    Places->addItems(sorted);
 }
 
 int TfrmMain::LoadCatalogue()
@@ -324,7 +269,7 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     TRecordStore store(ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
     if (passwordSet)
         catalogue = store.ScanCatalogue();
-    FillPlaces(std::move(catalogue.Lines));
+    FPlaces->Fill(std::move(catalogue.Lines));
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
         store.WriteSetup({dmiDat->GetSeed(), dmiDat->GetDimmer(), FTimeout}, false);

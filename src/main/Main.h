@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,6 +18,7 @@ class QPushButton;
 class QToolButton;
 class TIniFile;
 class TNotesEdit;
+class TPlacesList;
 class TSecretClipboard;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -109,13 +109,12 @@ private:
     void CtrlI();
     void CtrlE(); // in Sealing.cpp
     void SetStayOnTop(bool onTop);
-    void FillPlaces(QStringList lines);
     void CopyField(const QLineEdit *field);
     void MaskPassword();
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     TSecretClipboard *FSecretClipboard;
-    QSet<size_t> FListedTitles; // the 80-character titles of the list, case-folded and hashed
+    std::unique_ptr<TPlacesList> FPlaces;
     bool FShown = false;
     bool FSelectionChanged = false;
 };

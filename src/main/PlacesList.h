@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCollator>
+#include <QStringList>
+
+#include <vector>
+
+class QListWidget;
+
+// The window's list of titles: the catalogue's lines sorted as the platform's list box sorts
+// them, and the look-up of the titles it shows. A refill after Save or Delete changes only the
+// lines that changed; the list then looks as if it had been filled anew.
+class TPlacesList
+{
+public:
+    explicit TPlacesList(QListWidget *list);
+
+    // Shows the lines (list entries in file order), none selected and none current.
+    void Fill(QStringList lines);
+    // Whether a title, padded or cut to 80 characters as a list line holds it, is listed,
+    // without regard to case.
+    bool IsListed(QStringView title) const;
+
+private:
+    void Rebuild(QStringList lines);
+    bool Patch(const QStringList &lines);
+    bool SortsBefore(const QString &line, const QCollatorSortKey &title, QStringView number) const;
+    int FirstRowNotBefore(const QString &line) const;
+
+    QListWidget *FList;
+    QCollator FCollator;
+    QStringList FLines; // the lines shown, in file order; the items share their text
+    std::vector<size_t> FListedTitles; // the titles of the lines, case-folded and hashed, in order
+    bool FFilled = false;
+};
