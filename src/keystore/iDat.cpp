@@ -117,13 +117,13 @@ bool TdmiDat::DeriveKey(QByteArrayView password)
     return true;
 }
 
-QByteArray TdmiDat::EncodeField(const QByteArray &text, int keyIndex) const
+QByteArray TdmiDat::EncodeField(QByteArrayView text, int keyIndex) const
 {
-    const QByteArray t = Trim(text);
+    const QByteArrayView t = TrimView(text);
     // Key indexes are taken modulo 256: a hand-edited key byte or seed never reads outside the key.
     int j = keyIndex & 0xFF;
     if (t.isEmpty() || j == 0)
-        return t;
+        return t.toByteArray();
     static const char digits[] = "0123456789ABCDEF";
     QByteArray out(t.size() * 2, Qt::Uninitialized);
     char *o = out.data();
@@ -168,15 +168,15 @@ std::uint8_t ScanHexPair(const char *pair, qsizetype length)
 
 } // namespace
 
-QByteArray TdmiDat::DecodeField(const QByteArray &text, int keyIndex) const
+QByteArray TdmiDat::DecodeField(QByteArrayView text, int keyIndex) const
 {
-    const QByteArray t = Trim(text);
+    const QByteArrayView t = TrimView(text);
     int j = keyIndex & 0xFF;
     if (t.isEmpty() || j == 0)
-        return t;
+        return t.toByteArray();
     // Every whole pair is returned, however long the text; a single last digit is dropped.
     QByteArray out(t.size() / 2, Qt::Uninitialized);
-    const char *pair = t.constData();
+    const char *pair = t.data();
     for (qsizetype i = 0; i < out.size(); ++i, pair += 2) {
         const int high = HexValue(pair[0]);
         const int low = HexValue(pair[1]);
