@@ -271,20 +271,21 @@ TCatalogue TRecordStore::ScanCatalogue() const
         const QByteArrayView stored = FIni.ReadBytes(section, "eT").value_or(EndBytes);
         const QByteArray deciphered = key != 0 ? Decipher(stored, FSeed) : QByteArray();
         const QByteArrayView text = key != 0 ? QByteArrayView(deciphered) : stored;
-        // False at the end marker.
-        const auto list = [&](auto title) {
+        // Lists the entry under its trimmed title unless it is deleted; true at the end marker.
+        const auto isEnd = [&](auto title) {
             if (title == Profile::EndMarker)
-                return false;
+                return true;
             if (title != Profile::DeletedMarker) {
                 catalogue.Lines.append(MakeListEntry(title, n));
                 catalogue.Enciphered = catalogue.Enciphered || key != 0;
             }
-            return true;
+            return false;
         };
         // An ASCII title, by far the most common, is listed without widening it first.
         const QByteArrayView trimmed = TrimView(text);
-        if (!(IsAscii(text) ? list(QLatin1StringView(trimmed.data(), trimmed.size()))
-                            : list(QStringView(Trim(ToWide(text)))))) {
+        const bool end = IsAscii(text) ? isEnd(QLatin1StringView(trimmed.data(), trimmed.size()))
+                                       : isEnd(QStringView(Trim(ToWide(text))));
+        if (end) {
             catalogue.Count = n;
             return catalogue;
         }
