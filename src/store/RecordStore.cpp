@@ -30,9 +30,19 @@ bool LeavesAFieldPlain(int key)
     return key == 0 || key == NotesTweak || key == NameTweak || key == LinkTweak || key == PassTweak;
 }
 
+// Eight bytes at a time: every value read or written goes through here.
 bool IsAscii(QByteArrayView bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    return std::all_of(data + i, data + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Text as a person typed it: no control characters, tab aside. Garbage deciphered with
