@@ -20,7 +20,7 @@ constexpr int NameTweak = 0x5A;
 constexpr int PassTweak = 0xAA;
 constexpr int NotesTweak = 0x55;
 
-// The literals as the file holds them.
+// Literals as the file holds them; "$$CR$$" joins the lines of the notes.
 constexpr QByteArrayView DeletedBytes = "$$DELETED$$";
 constexpr QByteArrayView EndBytes = "QQQQQ";
 constexpr QByteArrayView JoinerBytes = "$$CR$$";

@@ -11,7 +11,6 @@ class TdmiDat;
 namespace Profile {
 inline const QString SetupSection = QStringLiteral("_Setup_");
 inline const QString DeletedMarker = QStringLiteral("$$DELETED$$");
-inline const QString LineJoiner = QStringLiteral("$$CR$$");
 inline const QString EndMarker = QStringLiteral("QQQQQ");
 inline const QString Notice = QStringLiteral("DO NOT TAMPER WITH THIS DATABLOCK !!!!");
 inline const QString VerifierKey = QStringLiteral("Verifier");
