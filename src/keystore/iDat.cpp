@@ -15,6 +15,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <utility>
 
 TdmiDat *dmiDat = nullptr;
@@ -117,18 +118,19 @@ bool TdmiDat::DeriveKey(QByteArrayView password)
     return true;
 }
 
-QByteArray TdmiDat::EncodeField(const QByteArray &text, int keyIndex) const
+QByteArray TdmiDat::EncodeField(QByteArrayView text, int keyIndex) const
 {
-    const QByteArray t = Trim(text);
+    const QByteArrayView t = TrimView(text);
     // Key indexes are taken modulo 256: a hand-edited key byte or seed never reads outside the key.
     int j = keyIndex & 0xFF;
     if (t.isEmpty() || j == 0)
-        return t;
+        return t.toByteArray();
     static const char digits[] = "0123456789ABCDEF";
     QByteArray out(t.size() * 2, Qt::Uninitialized);
     char *o = out.data();
+    const std::uint8_t *key = FDerivedKey.data();
     for (const char c : t) {
-        const std::uint8_t x = static_cast<std::uint8_t>(c) ^ FDerivedKey[j];
+        const std::uint8_t x = static_cast<std::uint8_t>(c) ^ key[j];
         *o++ = digits[x >> 4];
         *o++ = digits[x & 0xF];
         j = (j + 1) & 0xFF;
@@ -138,15 +140,22 @@ QByteArray TdmiDat::EncodeField(const QByteArray &text, int keyIndex) const
 
 namespace {
 
+// The value of every byte as a hexadecimal digit, -1 for those that are not one.
+constexpr std::array<std::int8_t, 256> HexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = std::int8_t(i);
+    for (int i = 0; i < 6; ++i) {
+        values['a' + i] = std::int8_t(10 + i);
+        values['A' + i] = std::int8_t(10 + i);
+    }
+    return values;
+}();
+
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return HexValues[static_cast<unsigned char>(c)];
 }
 
 // One pair read the way "%x" reads a hexadecimal number: leading blanks and a sign are
@@ -168,21 +177,24 @@ std::uint8_t ScanHexPair(const char *pair, qsizetype length)
 
 } // namespace
 
-QByteArray TdmiDat::DecodeField(const QByteArray &text, int keyIndex) const
+QByteArray TdmiDat::DecodeField(QByteArrayView text, int keyIndex) const
 {
-    const QByteArray t = Trim(text);
+    const QByteArrayView t = TrimView(text);
     int j = keyIndex & 0xFF;
     if (t.isEmpty() || j == 0)
-        return t;
+        return t.toByteArray();
     // Every whole pair is returned, however long the text; a single last digit is dropped.
-    QByteArray out(t.size() / 2, Qt::Uninitialized);
-    const char *pair = t.constData();
-    for (qsizetype i = 0; i < out.size(); ++i, pair += 2) {
+    const qsizetype size = t.size() / 2;
+    QByteArray out(size, Qt::Uninitialized);
+    char *o = out.data();
+    const std::uint8_t *key = FDerivedKey.data();
+    const char *pair = t.data();
+    for (qsizetype i = 0; i < size; ++i, pair += 2) {
         const int high = HexValue(pair[0]);
         const int low = HexValue(pair[1]);
         // Two digits, as this program writes them; anything else is read the slow way.
         const std::uint8_t byte = high >= 0 && low >= 0 ? std::uint8_t(high << 4 | low) : ScanHexPair(pair, 2);
-        out[i] = static_cast<char>(byte ^ FDerivedKey[j]);
+        o[i] = static_cast<char>(byte ^ key[j]);
         j = (j + 1) & 0xFF;
     }
     return out;

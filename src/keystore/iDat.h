@@ -39,8 +39,8 @@ public:
     QString OldKeyFile() const { return FKeyFile + QStringLiteral(".old"); }
 
     bool DeriveKey(QByteArrayView password);
-    QByteArray EncodeField(const QByteArray &text, int keyIndex) const;
-    QByteArray DecodeField(const QByteArray &text, int keyIndex) const;
+    QByteArray EncodeField(QByteArrayView text, int keyIndex) const;
+    QByteArray DecodeField(QByteArrayView text, int keyIndex) const;
     static int PasswordSum(const QString &password);
     // No password is set exactly when seed + check value is 0 (added in 32 bits).
     static bool IsPasswordSet(int seed, int dimmer)

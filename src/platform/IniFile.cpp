@@ -365,3 +365,61 @@ void TIniFile::UpdateFile()
     SyncFolderOf(FFileName);
     FModified = false;
 }
+
+std::optional<QByteArrayView> TIniFile::ReadBytes(QByteArrayView section, QByteArrayView ident) const
+{
+    const TKeyPlace place = FindKey(QByteArray::fromRawData(section.data(), section.size()),
+                                    QByteArray::fromRawData(ident.data(), ident.size()));
+    if (place.Line < 0)
+        return std::nullopt;
+    const QByteArrayView text(FSections[place.Section].Lines[place.Line].Text);
+    return TrimView(text.sliced(text.indexOf('=') + 1));
+}
+
+void TIniFile::WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value)
+{
+    const QByteArray sectionName = QByteArray::fromRawData(section.data(), section.size());
+    const QByteArray identName = QByteArray::fromRawData(ident.data(), ident.size());
+    TKeyPlace place = FindKey(sectionName, identName);
+    if (place.Section < 0) {
+        AddSection(sectionName);
+        place.Section = qsizetype(FSections.size()) - 1;
+    }
+    std::vector<TLine> &lines = FSections[place.Section].Lines;
+
+    QByteArrayView key = identName;
+    qsizetype first = 0;
+    qsizetype count = 0; // lines replaced
+    if (place.Line >= 0) {
+        const QByteArray &old = lines[place.Line].Text;
+        key = TrimView(QByteArrayView(old).first(old.indexOf('=')));
+        first = place.Line;
+        count = 1;
+        if (value.endsWith('\n') && first + 1 < qsizetype(lines.size()) && IsBlank(lines[first + 1].Text))
+            count = 2;
+    } else {
+        first = qsizetype(lines.size());
+        while (first > 1 && IsBlank(lines[first - 1].Text))
+            --first;
+        if (lines[first - 1].Eol == TEol::None)
+            lines[first - 1].Eol = TEol::CrLf;
+    }
+    QByteArray text;
+    text.reserve(key.size() + 1 + value.size() + 2);
+    text.append(key).append('=').append(value);
+    if (!text.contains('\n')) {
+        if (count == 1)
+            lines[first] = {std::move(text), TEol::CrLf};
+        else
+            lines.insert(lines.begin() + first, {std::move(text), TEol::CrLf});
+        FModified = true;
+        return;
+    }
+    const QByteArray bytes = text + "\r\n";
+    std::vector<TLine> written = SplitLines(bytes);
+    for (TLine &line : written)
+        line.Text.detach();
+    lines.erase(lines.begin() + first, lines.begin() + first + count);
+    lines.insert(lines.begin() + first, std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
+    FModified = true;
+}

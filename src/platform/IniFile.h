@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A profile file in the Windows INI format, read once when the object is made and written
@@ -35,6 +36,12 @@ public:
     void WriteInteger(const QString &section, const QString &ident, int value);
     // Removes the key's line; nothing happens when there is no such key.
     void DeleteKey(const QString &section, const QString &ident);
+
+    // The value's bytes as the file holds them (UTF-8 or the Windows code page), trimmed; nullopt
+    // when the section or key is missing. Valid until the next write to this object.
+    std::optional<QByteArrayView> ReadBytes(QByteArrayView section, QByteArrayView ident) const;
+    // Writes value's bytes as they are (the caller converts text with ToNarrow).
+    void WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value);
 
     // Replaces the file with the current content when anything was written: a temporary
     // file in the same folder, flushed, renamed over the old one, readable and writable by its

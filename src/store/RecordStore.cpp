@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,9 +20,29 @@ constexpr int NameTweak = 0x5A;
 constexpr int PassTweak = 0xAA;
 constexpr int NotesTweak = 0x55;
 
+// Literals as the file holds them; "$$CR$$" joins the lines of the notes.
+constexpr QByteArrayView DeletedBytes = "$$DELETED$$";
+constexpr QByteArrayView EndBytes = "QQQQQ";
+constexpr QByteArrayView JoinerBytes = "$$CR$$";
+
 bool LeavesAFieldPlain(int key)
 {
     return key == 0 || key == NotesTweak || key == NameTweak || key == LinkTweak || key == PassTweak;
+}
+
+// Eight bytes at a time: every value read or written goes through here.
+bool IsAscii(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    return std::all_of(data + i, data + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Text as a person typed it: no control characters, tab aside. Garbage deciphered with
@@ -30,15 +53,90 @@ bool IsText(QStringView text)
                         [](QChar c) { return c.category() == QChar::Other_Control && c != u'\t'; });
 }
 
-QString JoinNotes(const QString &notes)
+bool IsAsciiText(QByteArrayView text)
 {
-    QStringList kept;
-    for (const QString &line : notes.split(u'\n')) {
-        const QString t = Trim(line);
-        if (!t.isEmpty())
-            kept.append(t);
+    return std::none_of(text.begin(), text.end(), [](char c) { return (c < ' ' && c != '\t') || c == 0x7F; });
+}
+
+// The bytes as narrow text: ASCII as it is; anything else as ToNarrow(ToWide(bytes)), which
+// turns the Windows code page of a hand-edited value into UTF-8. isText as IsText.
+QByteArray NarrowText(QByteArray bytes, bool &isText)
+{
+    if (IsAscii(bytes)) {
+        isText = isText && IsAsciiText(bytes);
+        return bytes;
     }
-    return kept.join(Profile::LineJoiner);
+    const QString wide = ToWide(bytes);
+    isText = isText && IsText(wide);
+    return ToNarrow(wide);
+}
+
+// The lines of the notes trimmed, the empty ones left out, joined with "$$CR$$".
+QByteArray JoinNotes(QByteArrayView notes)
+{
+    QByteArray joined;
+    qsizetype start = 0;
+    while (start <= notes.size()) {
+        const qsizetype lineFeed = notes.indexOf('\n', start);
+        const qsizetype end = lineFeed < 0 ? notes.size() : lineFeed;
+        const QByteArrayView line = TrimView(notes.sliced(start, end - start));
+        if (!line.isEmpty() && !joined.isEmpty())
+            joined.append(JoinerBytes);
+        joined.append(line);
+        start = end + 1;
+    }
+    return joined;
+}
+
+// RecordSection's text as narrow text, on the stack: a scan looks up every entry.
+class TSectionName
+{
+public:
+    explicit TSectionName(int recNo)
+    {
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        char reversed[8];
+        int count = 0;
+        for (auto value = static_cast<unsigned>(recNo); value != 0 || count < 4; value >>= 4)
+            reversed[count++] = Digits[value & 0xF];
+        std::memcpy(FText, "Item-", 5);
+        std::reverse_copy(reversed, reversed + count, FText + 5);
+        FSize = 5 + count;
+    }
+    operator QByteArrayView() const { return {FText, FSize}; }
+
+private:
+    char FText[13];
+    qsizetype FSize;
+};
+
+// The key byte as ReadInteger reads it, 0 when missing or not a number; plain decimal, as this
+// program writes it, without widening it first.
+int ReadKeyByte(std::optional<QByteArrayView> value)
+{
+    if (!value)
+        return 0;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (value->isEmpty() || value->size() > 9 || !std::all_of(value->begin(), value->end(), isDigit))
+        return TryStrToInt(ToWide(*value)).value_or(0);
+    int key = 0;
+    for (const char c : *value)
+        key = key * 10 + (c - '0');
+    return key;
+}
+
+// The list line in one allocation; title is a QStringView or a QLatin1StringView.
+template<typename TTitle>
+QString MakeListEntry(TTitle title, int recNo)
+{
+    char digits[12];
+    const char *end = std::to_chars(std::begin(digits), std::end(digits), recNo).ptr;
+    QString line;
+    line.reserve(Profile::ListTitleWidth + (end - digits));
+    line.append(title.first(std::min<qsizetype>(title.size(), Profile::ListTitleWidth)));
+    line.resize(Profile::ListTitleWidth, u' ');
+    line.append(QLatin1StringView(digits, end - digits));
+    return line;
 }
 
 } // namespace
@@ -55,7 +153,7 @@ QString ListTitle(const QString &title)
 
 QString ListEntry(const QString &title, int recNo)
 {
-    return ListTitle(title) + QString::number(recNo);
+    return MakeListEntry(QStringView(title), recNo);
 }
 
 TRecordStore::TRecordStore(TIniFile &ini, const TdmiDat &dat, int seed, int dimmer)
@@ -63,14 +161,17 @@ TRecordStore::TRecordStore(TIniFile &ini, const TdmiDat &dat, int seed, int dimm
 {
 }
 
-QString TRecordStore::Decode(const QString &value, int keyIndex) const
+QByteArray TRecordStore::Decipher(QByteArrayView stored, int keyIndex) const
 {
-    return ToWide(FDat.DecodeField(ToNarrow(value), keyIndex));
+    // A value that is not ASCII (hand-edited) is deciphered as the text it reads as.
+    return IsAscii(stored) ? FDat.DecodeField(stored, keyIndex) : FDat.DecodeField(ToNarrow(ToWide(stored)), keyIndex);
 }
 
-QString TRecordStore::Encode(const QString &value, int keyIndex) const
+QByteArray TRecordStore::Encipher(QByteArrayView text, int keyIndex) const
 {
-    return ToWide(FDat.EncodeField(ToNarrow(value), keyIndex));
+    // Hexadecimal, unless the key index leaves the text as it is: that is stored as the text it reads as.
+    const QByteArray stored = FDat.EncodeField(text, keyIndex);
+    return IsAscii(stored) ? stored : ToNarrow(ToWide(stored));
 }
 
 TSetup TRecordStore::ReadSetup(const TIniFile &ini)
@@ -105,24 +206,23 @@ void TRecordStore::WriteVerifier(const QString &verifier)
 TRecord TRecordStore::ReadRecord(const QString &section) const
 {
     bool isText = true;
-    return ReadRecord(section, isText);
+    const TNarrowRecord r = ReadNarrow(ToNarrow(section), isText);
+    return {ToWide(r.Title), ToWide(r.Link), ToWide(r.Name), ToWide(r.Pass), ToWide(r.Notes), r.Key};
 }
 
-TRecord TRecordStore::ReadRecord(const QString &section, bool &isText) const
+TRecordStore::TNarrowRecord TRecordStore::ReadNarrow(QByteArrayView section, bool &isText) const
 {
-    TRecord r;
-    r.Key = FIni.ReadInteger(section, QStringLiteral("eA"), 0);
-    const auto field = [&](const QString &ident, int keyIndex) {
-        const QString value = FIni.ReadString(section, ident, QString());
-        QString text = r.Key != 0 ? Decode(value, keyIndex) : value;
-        isText = isText && IsText(text);
-        return text;
+    TNarrowRecord r;
+    r.Key = ReadKeyByte(FIni.ReadBytes(section, "eA"));
+    const auto field = [&](QByteArrayView ident, int keyIndex) {
+        const QByteArrayView stored = FIni.ReadBytes(section, ident).value_or(QByteArrayView());
+        return NarrowText(r.Key != 0 ? Decipher(stored, keyIndex) : stored.toByteArray(), isText);
     };
-    r.Title = field(QStringLiteral("eT"), FSeed);
-    r.Link = field(QStringLiteral("eL"), r.Key ^ LinkTweak);
-    r.Name = field(QStringLiteral("eU"), r.Key ^ NameTweak);
-    r.Pass = field(QStringLiteral("eP"), r.Key ^ PassTweak);
-    r.Notes = field(QStringLiteral("eN"), r.Key ^ NotesTweak).replace(Profile::LineJoiner, QStringLiteral("\n"));
+    r.Title = field("eT", FSeed);
+    r.Link = field("eL", r.Key ^ LinkTweak);
+    r.Name = field("eU", r.Key ^ NameTweak);
+    r.Pass = field("eP", r.Key ^ PassTweak);
+    r.Notes = field("eN", r.Key ^ NotesTweak).replace(JoinerBytes, "\n");
     if (LeavesAFieldPlain(r.Key))
         r.Key = FreshKeyByte();
     return r;
@@ -134,26 +234,40 @@ void TRecordStore::WriteRecord(const QString &section, TRecord &record, bool isN
         record.Key = 0;
     else if (isNew && record.Key == 0 && Trim(record.Title) != Profile::DeletedMarker)
         record.Key = FreshKeyByte();
+    WriteNarrow(ToNarrow(section),
+                {ToNarrow(record.Title), ToNarrow(record.Link), ToNarrow(record.Name), ToNarrow(record.Pass),
+                 ToNarrow(record.Notes), record.Key},
+                isNew);
+}
+
+void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew)
+{
     const int key = record.Key;
-    const auto field = [&](const QString &text, int keyIndex) {
-        const QString t = Trim(text);
-        return key != 0 ? Encode(t, keyIndex) : t;
+    const auto field = [&](QByteArrayView ident, QByteArrayView text, int keyIndex) {
+        if (key == 0)
+            FIni.WriteBytes(section, ident, text);
+        else
+            FIni.WriteBytes(section, ident, Encipher(text, keyIndex));
     };
-    FIni.WriteInteger(section, QStringLiteral("eA"), key);
-    FIni.WriteString(section, QStringLiteral("eT"), field(record.Title, FSeed));
-    FIni.WriteString(section, QStringLiteral("eL"), field(record.Link, key ^ LinkTweak));
-    FIni.WriteString(section, QStringLiteral("eU"), field(record.Name, key ^ NameTweak));
-    FIni.WriteString(section, QStringLiteral("eP"), field(record.Pass, key ^ PassTweak));
-    QString notes = field(JoinNotes(record.Notes), key ^ NotesTweak);
+    char number[12];
+    const char *end = std::to_chars(std::begin(number), std::end(number), key).ptr;
+    FIni.WriteBytes(section, "eA", QByteArrayView(number, end - number));
+    field("eT", TrimView(record.Title), FSeed);
+    field("eL", TrimView(record.Link), key ^ LinkTweak);
+    field("eU", TrimView(record.Name), key ^ NameTweak);
+    field("eP", TrimView(record.Pass), key ^ PassTweak);
+    QByteArray notes = JoinNotes(record.Notes);
+    if (key != 0)
+        notes = Encipher(notes, key ^ NotesTweak);
     if (isNew)
-        notes += u'\n';
-    FIni.WriteString(section, QStringLiteral("eN"), notes);
+        notes += '\n';
+    FIni.WriteBytes(section, "eN", notes);
 }
 
 int TRecordStore::NextRecordNumber() const
 {
     int n = 0;
-    while (FIni.ReadString(RecordSection(n), QStringLiteral("eT"), Profile::DeletedMarker) != Profile::DeletedMarker)
+    while (FIni.ReadBytes(TSectionName(n), "eT").value_or(DeletedBytes) != DeletedBytes)
         ++n;
     return n;
 }
@@ -162,19 +276,28 @@ TCatalogue TRecordStore::ScanCatalogue() const
 {
     TCatalogue catalogue;
     for (int n = 0;; ++n) {
-        const QString section = RecordSection(n);
-        const int key = FIni.ReadInteger(section, QStringLiteral("eA"), 0);
-        QString title = FIni.ReadString(section, QStringLiteral("eT"), Profile::EndMarker);
-        if (key != 0)
-            title = Decode(title, FSeed);
-        title = Trim(title);
-        if (title == Profile::EndMarker) {
+        const TSectionName section(n);
+        const int key = ReadKeyByte(FIni.ReadBytes(section, "eA"));
+        const QByteArrayView stored = FIni.ReadBytes(section, "eT").value_or(EndBytes);
+        const QByteArray deciphered = key != 0 ? Decipher(stored, FSeed) : QByteArray();
+        const QByteArrayView text = key != 0 ? QByteArrayView(deciphered) : stored;
+        // Lists the entry under its trimmed title unless it is deleted; true at the end marker.
+        const auto isEnd = [&](auto title) {
+            if (title == Profile::EndMarker)
+                return true;
+            if (title != Profile::DeletedMarker) {
+                catalogue.Lines.append(MakeListEntry(title, n));
+                catalogue.Enciphered = catalogue.Enciphered || key != 0;
+            }
+            return false;
+        };
+        // An ASCII title, by far the most common, is listed without widening it first.
+        const QByteArrayView trimmed = TrimView(text);
+        const bool end = IsAscii(text) ? isEnd(QLatin1StringView(trimmed.data(), trimmed.size()))
+                                       : isEnd(QStringView(Trim(ToWide(text))));
+        if (end) {
             catalogue.Count = n;
             return catalogue;
-        }
-        if (title != Profile::DeletedMarker) {
-            catalogue.Lines.append(ListEntry(title, n));
-            catalogue.Enciphered = catalogue.Enciphered || key != 0;
         }
     }
 }
@@ -182,27 +305,28 @@ TCatalogue TRecordStore::ScanCatalogue() const
 void TRecordStore::RekeyAll(int count)
 {
     for (int i = 0; i < count; ++i) {
-        const QString section = RecordSection(i);
-        TRecord record = ReadRecord(section);
-        if (Trim(record.Title) == Profile::DeletedMarker)
+        const TSectionName section(i);
+        bool isText = true;
+        TNarrowRecord record = ReadNarrow(section, isText);
+        if (!TdmiDat::IsPasswordSet(FSeed, FDimmer) || TrimView(record.Title) == DeletedBytes)
             record.Key = 0;
-        WriteRecord(section, record, false);
+        WriteNarrow(section, record, false);
     }
 }
 
 bool TRecordStore::DecryptAll(int count)
 {
-    std::vector<TRecord> records;
+    std::vector<TNarrowRecord> records;
     records.reserve(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         bool isText = true;
-        records.push_back(ReadRecord(RecordSection(i), isText));
-        if (!isText && Trim(records.back().Title) != Profile::DeletedMarker)
+        records.push_back(ReadNarrow(TSectionName(i), isText));
+        if (!isText && TrimView(records.back().Title) != DeletedBytes)
             return false;
     }
     for (int i = 0; i < count; ++i) {
         records[size_t(i)].Key = 0;
-        WriteRecord(RecordSection(i), records[size_t(i)], false);
+        WriteNarrow(TSectionName(i), records[size_t(i)], false);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -84,10 +85,23 @@ public:
     static int FreshKeyByte();
 
 private:
+    // An entry as TRecord holds it, its fields as narrow text (what ToNarrow gives for them).
+    struct TNarrowRecord
+    {
+        QByteArray Title;
+        QByteArray Link;
+        QByteArray Name;
+        QByteArray Pass;
+        QByteArray Notes;
+        int Key = 0;
+    };
+
     // As ReadRecord; isText is cleared when a field holds a control character other than tab.
-    TRecord ReadRecord(const QString &section, bool &isText) const;
-    QString Decode(const QString &value, int keyIndex) const;
-    QString Encode(const QString &value, int keyIndex) const;
+    TNarrowRecord ReadNarrow(QByteArrayView section, bool &isText) const;
+    // As WriteRecord with the key byte already chosen.
+    void WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew);
+    QByteArray Decipher(QByteArrayView stored, int keyIndex) const;
+    QByteArray Encipher(QByteArrayView text, int keyIndex) const;
 
     TIniFile &FIni;
     const TdmiDat &FDat;

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "RecordStore.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 #include "iDat.h"
 
@@ -233,6 +234,65 @@ private slots:
         QCOMPARE(r.Key, 300);
         QCOMPARE(r.Title, QStringLiteral("Title one"));
         QCOMPARE(r.Link, QStringLiteral("link"));
+    }
+
+    // Values edited by hand: a title in the Windows code page, plain or enciphered, stray bytes
+    // before the digits, key bytes that are not plain decimal. eT as it reads after the re-key
+    // pass and after the decryption.
+    void HandEditedValues_data()
+    {
+        QTest::addColumn<QByteArray>("keyByte");
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<int>("key"); // -1: a fresh one
+        QTest::addColumn<QByteArray>("rekeyed");
+        QTest::addColumn<QByteArray>("decrypted");
+        const QByteArray bank = "F3C2CDCC";
+        QTest::newRow("Windows-1252, plain") << QByteArray("0") << QByteArray("Caf\xe9 cr\xe8me")
+                                             << QStringLiteral(u"Caf\u00e9 cr\u00e8me") << -1
+                                             << QByteArray("F2C2C5641682D7B34339EEE6")
+                                             << QByteArray("Caf\xc3\xa9 cr\xc3\xa8me");
+        QTest::newRow("Windows-1252, enciphered") << QByteArray("7") << QByteArray("F2C2C54E")
+                                                  << QStringLiteral(u"Caf\u00e9") << 7 << QByteArray("F2C2C56416")
+                                                  << QByteArray("Caf\xc3\xa9");
+        QTest::newRow("stray byte before the digits") << QByteArray("7") << QByteArray("\xe9" "F3C2CDCC")
+                                                      << QStringLiteral(u"\u00b1Pajs") << 7
+                                                      << QByteArray("7312F3C6D5D1") << QByteArray("\xc2\xb1Pajs");
+        QTest::newRow("key byte in blanks") << QByteArray(" 12 ") << bank << QStringLiteral("Bank") << 12 << bank
+                                            << QByteArray("Bank");
+        QTest::newRow("key byte in hexadecimal") << QByteArray("0x10") << bank << QStringLiteral("Bank") << 16 << bank
+                                                 << QByteArray("Bank");
+        QTest::newRow("negative key byte") << QByteArray("-5") << bank << QStringLiteral("Bank") << -5 << bank
+                                           << QByteArray("Bank");
+        for (const char *notANumber : {"$1F", "abc", "99999999999"})
+            QTest::newRow(notANumber) << QByteArray(notANumber) << bank << QString::fromLatin1(bank) << -1
+                                      << QByteArray("F790E095FCE6F782") << bank;
+    }
+    void HandEditedValues()
+    {
+        QFETCH(QByteArray, keyByte);
+        QFETCH(QByteArray, title);
+        QFETCH(QString, listed);
+        QFETCH(int, key);
+        QFETCH(QByteArray, rekeyed);
+        QFETCH(QByteArray, decrypted);
+        const QByteArray file = "[Item-0000]\r\neA=" + keyByte + "\r\neT=" + title + "\r\n";
+        const auto storedTitle = [this] { return ToNarrow(Ini().ReadString("Item-0000", "eT", "?")); };
+
+        WriteBytes(Path(), file);
+        TIniFile ini(Path());
+        TRecordStore store(ini, *FDat, Seed, FDimmer);
+        QCOMPARE(store.ScanCatalogue().Lines, QStringList{listed + QString(80 - listed.size(), u' ') + "0"});
+        const TRecord read = store.ReadRecord(RecordSection(0));
+        QCOMPARE(read.Title, listed);
+        if (key >= 0)
+            QCOMPARE(read.Key, key);
+
+        Operation(Seed, FDimmer, [](TRecordStore &s) { s.RekeyAll(1); });
+        QCOMPARE(storedTitle(), rekeyed);
+        WriteBytes(Path(), file);
+        Operation(Seed, FDimmer, [](TRecordStore &s) { QVERIFY(s.DecryptAll(1)); });
+        QCOMPARE(storedTitle(), decrypted);
     }
 
     void RekeyThenDecryptEveryEntry()
