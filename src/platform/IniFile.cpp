@@ -121,16 +121,20 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
     FEncoding = DecodeFileBytes(FContent);
 }
 
+TIniFile::TSectionName::TSectionName(QByteArrayView name) : Name(name), Hash(14695981039346656037ULL)
+{
+    for (const char c : name) // FNV-1a of the name in lower case
+        Hash = (Hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
+}
+
 bool TIniFile::TSectionName::operator==(const TSectionName &other) const
 {
-    return SameName(Name, other.Name);
+    return Hash == other.Hash && SameName(Name, other.Name);
 }
 
 size_t qHash(const TIniFile::TSectionName &key, size_t seed)
 {
-    QVarLengthArray<char, 64> lower(key.Name.size());
-    std::transform(key.Name.begin(), key.Name.end(), lower.begin(), AsciiLower);
-    return qHash(QByteArrayView(lower.constData(), lower.size()), seed);
+    return qHash(key.Hash, seed);
 }
 
 TIniFile::TLine TIniFile::LineAt(QByteArrayView bytes, qsizetype start)
@@ -214,7 +218,7 @@ void TIniFile::BuildTable() const
         from = header->LineEnd;
         FSections.back().End = header->LineBegin;
         // A new name reads as section 0, which is never a section with a header.
-        qsizetype &index = FSectionIndex[TSectionName{header->Name}];
+        qsizetype &index = FSectionIndex[TSectionName(header->Name)];
         if (index == 0) // the first of two equal names wins
             index = qsizetype(FSections.size());
         FSections.push_back({header->LineBegin, 0, {}});
@@ -245,7 +249,7 @@ std::optional<QByteArrayView> TIniFile::FindSection(QByteArrayView name) const
         }
         BuildTable();
     }
-    const qsizetype index = FSectionIndex.value(TSectionName{name}, -1);
+    const qsizetype index = FSectionIndex.value(TSectionName(name), -1);
     if (index < 0)
         return std::nullopt;
     return SectionBytes(index);
@@ -302,7 +306,7 @@ qsizetype TIniFile::AddSection(QByteArrayView name)
         WrittenText(last).append("\r\n");
     const QByteArray &ownName = FAddedNames.emplace_back(name.toByteArray());
     const qsizetype index = qsizetype(FSections.size());
-    FSectionIndex.insert(TSectionName{ownName}, index);
+    FSectionIndex.insert(TSectionName(ownName), index);
     FSections.push_back({FContent.size(), FContent.size(), '[' + ownName + "]\r\n"});
     return index;
 }
@@ -310,7 +314,7 @@ qsizetype TIniFile::AddSection(QByteArrayView name)
 void TIniFile::WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value)
 {
     BuildTable();
-    qsizetype index = FSectionIndex.value(TSectionName{section}, -1);
+    qsizetype index = FSectionIndex.value(TSectionName(section), -1);
     if (index < 0)
         index = AddSection(section);
     QByteArray &text = WrittenText(index);
@@ -376,7 +380,7 @@ void TIniFile::DeleteKey(const QString &section, const QString &ident)
 void TIniFile::DeleteBytes(QByteArrayView section, QByteArrayView ident)
 {
     BuildTable();
-    const qsizetype index = FSectionIndex.value(TSectionName{section}, -1);
+    const qsizetype index = FSectionIndex.value(TSectionName(section), -1);
     if (index < 0)
         return;
     const std::optional<TLine> line = FindKey(SectionBytes(index), ident);

@@ -74,11 +74,15 @@ private:
         qsizetype LineEnd;
         QByteArrayView Name;
     };
-    // A section name in the index, which matches another without regard to ASCII case.
+    // A section name in the index, which matches another without regard to ASCII case. Its
+    // hash is kept beside it: the index then compares the bytes of a name (somewhere in the
+    // content) only when the hashes match.
     struct TSectionName
     {
-        QByteArrayView Name;
+        explicit TSectionName(QByteArrayView name);
         bool operator==(const TSectionName &other) const;
+        QByteArrayView Name;
+        size_t Hash;
     };
     friend size_t qHash(const TSectionName &key, size_t seed);
     struct TFound
