@@ -212,18 +212,20 @@ void TIniFile::BuildTable() const
 {
     if (!FSections.empty())
         return;
-    FSections.push_back({0, 0, {}});
+    // A section of the program's own files takes a few hundred bytes: room for one in every 512
+    // spares the growing of both (the memory they would leave behind is fresh pages each time).
+    FSections.reserve(size_t(FContent.size() / 512));
+    FSectionIndex.reserve(FContent.size() / 512);
+    FSections.push_back({0});
     qsizetype from = 0;
     while (const std::optional<THeader> header = NextHeader(FContent, from)) {
         from = header->LineEnd;
-        FSections.back().End = header->LineBegin;
         // A new name reads as section 0, which is never a section with a header.
         qsizetype &index = FSectionIndex[TSectionName(header->Name)];
         if (index == 0) // the first of two equal names wins
             index = qsizetype(FSections.size());
-        FSections.push_back({header->LineBegin, 0, {}});
+        FSections.push_back({header->LineBegin});
     }
-    FSections.back().End = FContent.size();
     FFound.clear();
 }
 
@@ -255,20 +257,26 @@ std::optional<QByteArrayView> TIniFile::FindSection(QByteArrayView name) const
     return SectionBytes(index);
 }
 
+qsizetype TIniFile::SectionEnd(qsizetype index) const
+{
+    return index + 1 < qsizetype(FSections.size()) ? FSections[index + 1].Begin : FContent.size();
+}
+
 QByteArrayView TIniFile::SectionBytes(qsizetype index) const
 {
     const TSection &section = FSections[index];
-    if (!section.Text.isNull())
-        return section.Text;
-    return QByteArrayView(FContent).sliced(section.Begin, section.End - section.Begin);
+    if (section.Written >= 0)
+        return FWrittenTexts[section.Written];
+    return QByteArrayView(FContent).sliced(section.Begin, SectionEnd(index) - section.Begin);
 }
 
 QByteArray &TIniFile::WrittenText(qsizetype index)
 {
-    TSection &section = FSections[index];
-    if (section.Text.isNull())
-        section.Text = QByteArray(FContent.constData() + section.Begin, section.End - section.Begin);
-    return section.Text;
+    if (FSections[index].Written < 0) {
+        FWrittenTexts.push_back(SectionBytes(index).toByteArray());
+        FSections[index].Written = qsizetype(FWrittenTexts.size()) - 1;
+    }
+    return FWrittenTexts[FSections[index].Written];
 }
 
 std::optional<QByteArrayView> TIniFile::ReadBytes(QByteArrayView section, QByteArrayView ident) const
@@ -307,7 +315,8 @@ qsizetype TIniFile::AddSection(QByteArrayView name)
     const QByteArray &ownName = FAddedNames.emplace_back(name.toByteArray());
     const qsizetype index = qsizetype(FSections.size());
     FSectionIndex.insert(TSectionName(ownName), index);
-    FSections.push_back({FContent.size(), FContent.size(), '[' + ownName + "]\r\n"});
+    FSections.push_back({FContent.size()});
+    WrittenText(index) = '[' + ownName + "]\r\n";
     return index;
 }
 
@@ -401,12 +410,14 @@ void TIniFile::PutContent(TPut &&put) const
 {
     // Between the written sections the content goes as it is, each run of untouched sections in one piece.
     qsizetype from = 0;
-    for (const TSection &section : FSections) {
-        if (section.Text.isNull())
+    for (qsizetype index = 0; index < qsizetype(FSections.size()); ++index) {
+        const TSection &section = FSections[index];
+        if (section.Written < 0)
             continue;
+        const QByteArray &text = FWrittenTexts[section.Written];
         put(FContent.constData() + from, section.Begin - from);
-        put(section.Text.constData(), section.Text.size());
-        from = section.End;
+        put(text.constData(), text.size());
+        from = SectionEnd(index);
     }
     put(FContent.constData() + from, FContent.size() - from);
 }
@@ -416,9 +427,10 @@ void TIniFile::UpdateFile()
     if (!FModified)
         return;
     qsizetype size = FContent.size();
-    for (const TSection &section : FSections) {
-        if (!section.Text.isNull())
-            size += section.Text.size() - (section.End - section.Begin);
+    for (qsizetype index = 0; index < qsizetype(FSections.size()); ++index) {
+        const TSection &section = FSections[index];
+        if (section.Written >= 0)
+            size += FWrittenTexts[section.Written].size() - (SectionEnd(index) - section.Begin);
     }
     // A sealed file is sealed whole, before anything is written: the text in its encoding, sealed.
     QByteArray sealed;

@@ -54,12 +54,12 @@ public:
 private:
     // A section is the bytes from its header line to the next header; the lines before the first
     // header form section 0, which has no header and is never looked up. A section not written
-    // to is a range of the content; its first write gives it its own copy, edited in place.
+    // to is a range of the content, up to where the next one begins; its first write gives it
+    // its own copy of its bytes, edited in place.
     struct TSection
     {
-        qsizetype Begin; // its range in the content
-        qsizetype End;
-        QByteArray Text; // null until the section is written
+        qsizetype Begin;
+        qsizetype Written = -1; // its own bytes in FWrittenTexts, once written
     };
     // A line in a section's bytes: its text ends at TextEnd, its line end (if any) at End.
     struct TLine
@@ -99,6 +99,7 @@ private:
     std::optional<TFound> SearchSection(QByteArrayView name) const;
     void BuildTable() const;
     std::optional<QByteArrayView> FindSection(QByteArrayView name) const;
+    qsizetype SectionEnd(qsizetype index) const;
     QByteArrayView SectionBytes(qsizetype index) const;
     QByteArray &WrittenText(qsizetype index);
     qsizetype AddSection(QByteArrayView name);
@@ -116,6 +117,7 @@ private:
     mutable QHash<TSectionName, qsizetype> FSectionIndex;
     mutable QVarLengthArray<TFound, FewSearches> FFound;
     mutable qsizetype FSearches = 0;
+    std::vector<QByteArray> FWrittenTexts;
     // The names of sections added by writes, which the index points into (moving a QByteArray
     // keeps its bytes where they are).
     std::vector<QByteArray> FAddedNames;
