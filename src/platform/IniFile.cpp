@@ -29,6 +29,8 @@ bool SameName(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
+    if (a == b) // nearly always, when they match at all
+        return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
@@ -137,7 +139,7 @@ size_t qHash(const TIniFile::TSectionName &key, size_t seed)
     return qHash(key.Hash, seed);
 }
 
-TIniFile::TLine TIniFile::LineAt(QByteArrayView bytes, qsizetype start)
+inline TIniFile::TLine TIniFile::LineAt(QByteArrayView bytes, qsizetype start)
 {
     const char *data = bytes.data();
     const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(bytes.size() - start)));
@@ -189,7 +191,7 @@ std::optional<TIniFile::TLine> TIniFile::FindKey(QByteArrayView section, QByteAr
             continue;
         // Names of another length never match; the comparison itself is the costly part.
         const QByteArrayView name = TrimView(text.first(eq - text.data()));
-        if (name.size() == ident.size() && name.compare(ident, Qt::CaseInsensitive) == 0)
+        if (name.size() == ident.size() && (name == ident || name.compare(ident, Qt::CaseInsensitive) == 0))
             return line;
     }
     return std::nullopt;
