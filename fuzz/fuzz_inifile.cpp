@@ -154,6 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     ini.ReadInteger(section, ident, 0);
     ini.ReadInteger(QStringLiteral("_Setup_"), QStringLiteral("Timer"), 300000);
+    // The same key through an object that has looked up every target, so that it reads through
+    // its index of all sections rather than a search of the bytes.
+    const TIniFile indexed(path);
+    for (const TTarget &other : Targets)
+        indexed.ReadString(QString::fromLatin1(other.Section), QString::fromLatin1(other.Ident), QString());
+    Require(indexed.ReadString(section, ident, QStringLiteral("\x01")) == oldValue);
 
     ini.WriteString(section, ident, value);
     Require(ini.ReadString(section, ident, QString()) == Trim(value));

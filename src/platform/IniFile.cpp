@@ -14,9 +14,28 @@
 
 namespace {
 
-bool IsBlank(const QByteArray &text)
+bool IsBlank(QByteArrayView text)
 {
     return TrimView(text).isEmpty();
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Section names match as their QByteArray::toLower would: ASCII letters without regard to case.
+bool SameName(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a == b) // nearly always, when they match at all
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
 }
 
 // A section or key name as narrow text. Names are short and nearly always ASCII: those are
@@ -104,95 +123,69 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         FContent = FFileBytes.Bytes();
     }
     FEncoding = DecodeFileBytes(FContent);
-
-    // Each section's lines are gathered first and then moved into a vector of their exact
-    // number, so a large file costs one allocation per section.
-    FSections.push_back({{}, false});
-    std::vector<TLine> pending;
-    const auto closeSection = [&] {
-        FSections.back().Lines.assign(std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
-        pending.clear();
-    };
-    qsizetype start = 0;
-    while (start < FContent.size()) {
-        TLine line = NextLine(FContent, start);
-        bool isHeader = false;
-        QByteArray name = SectionName(line.Text, &isHeader);
-        if (isHeader) {
-            // One look-up: a new name reads as section 0, which is never a section with a header.
-            qsizetype &index = FSectionIndex[std::move(name).toLower()];
-            if (index == 0) // the first of two equal names wins
-                index = qsizetype(FSections.size());
-            closeSection();
-            FSections.push_back({{}, true});
-        }
-        pending.push_back(std::move(line));
-    }
-    closeSection();
 }
 
-TIniFile::TLine TIniFile::NextLine(const QByteArray &content, qsizetype &start)
+TIniFile::TSectionName::TSectionName(QByteArrayView name) : Name(name), Hash(14695981039346656037ULL)
 {
-    const char *data = content.constData();
-    const qsizetype size = content.size();
-    const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(size - start)));
-    if (!lf) {
-        TLine line{QByteArray::fromRawData(data + start, size - start), TEol::None};
-        start = size;
-        return line;
-    }
+    for (const char c : name) // FNV-1a of the name in lower case
+        Hash = (Hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
+}
+
+bool TIniFile::TSectionName::operator==(const TSectionName &other) const
+{
+    return Hash == other.Hash && SameName(Name, other.Name);
+}
+
+size_t qHash(const TIniFile::TSectionName &key, size_t seed)
+{
+    return qHash(key.Hash, seed);
+}
+
+inline TIniFile::TLine TIniFile::LineAt(QByteArrayView bytes, qsizetype start)
+{
+    const char *data = bytes.data();
+    const auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size_t(bytes.size() - start)));
+    if (!lf)
+        return {start, bytes.size(), bytes.size()};
     const qsizetype at = lf - data;
     const bool crlf = at > start && data[at - 1] == '\r';
-    const qsizetype end = crlf ? at - 1 : at;
-    TLine line{QByteArray::fromRawData(data + start, end - start), crlf ? TEol::CrLf : TEol::Lf};
-    start = at + 1;
-    return line;
+    return {start, crlf ? at - 1 : at, at + 1};
 }
 
-std::vector<TIniFile::TLine> TIniFile::SplitLines(const QByteArray &content)
+// A header is a line that starts with '[' after its blanks; its name is what follows up to the
+// first ']' (or the line end), trimmed.
+std::optional<TIniFile::THeader> TIniFile::NextHeader(QByteArrayView content, qsizetype from)
 {
-    std::vector<TLine> lines;
-    qsizetype start = 0;
-    while (start < content.size())
-        lines.push_back(NextLine(content, start));
-    return lines;
-}
-
-QByteArray TIniFile::SectionName(const QByteArray &headerText, bool *isHeader)
-{
-    const QByteArrayView text = TrimView(headerText);
-    const bool header = text.startsWith('[');
-    if (isHeader)
-        *isHeader = header;
-    if (!header)
-        return {};
-    QByteArrayView name = text.sliced(1);
-    const qsizetype close = name.indexOf(']');
-    if (close >= 0)
-        name = name.first(close);
-    return TrimView(name).toByteArray();
-}
-
-qsizetype TIniFile::FindSection(const QByteArray &name) const
-{
-    // Lower case as QByteArray::toLower does (ASCII letters only), on the stack: every read
-    // and write looks a section up.
-    QVarLengthArray<char, 64> lower(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    const char *data = content.data();
+    while (from < content.size()) {
+        const auto *bracket = static_cast<const char *>(std::memchr(data + from, '[', size_t(content.size() - from)));
+        if (!bracket)
+            break;
+        const qsizetype at = bracket - data;
+        qsizetype lineBegin = at;
+        while (lineBegin > 0 && data[lineBegin - 1] != '\n' && static_cast<unsigned char>(data[lineBegin - 1]) <= 32)
+            --lineBegin;
+        if (lineBegin == 0 || data[lineBegin - 1] == '\n') {
+            const TLine line = LineAt(content, lineBegin);
+            QByteArrayView name = content.sliced(at + 1, line.TextEnd - at - 1);
+            const qsizetype close = name.indexOf(']');
+            if (close >= 0)
+                name = name.first(close);
+            return THeader{lineBegin, line.End, TrimView(name)};
+        }
+        from = at + 1;
     }
-    return FSectionIndex.value(QByteArray::fromRawData(lower.constData(), lower.size()), -1);
+    return std::nullopt;
 }
 
-TIniFile::TKeyPlace TIniFile::FindKey(const QByteArray &section, const QByteArray &ident) const
+// The first line after the section's header whose name before its first '=' is ident, as
+// Qt::CaseInsensitive compares.
+std::optional<TIniFile::TLine> TIniFile::FindKey(QByteArrayView section, QByteArrayView ident)
 {
-    const qsizetype s = FindSection(section);
-    if (s < 0)
-        return {};
-    const std::vector<TLine> &lines = FSections[s].Lines;
-    for (qsizetype i = 1; i < qsizetype(lines.size()); ++i) {
-        const QByteArrayView text(lines[i].Text);
+    for (qsizetype start = LineAt(section, 0).End; start < section.size();) {
+        const TLine line = LineAt(section, start);
+        start = line.End;
+        const QByteArrayView text = section.sliced(line.Begin, line.TextEnd - line.Begin);
         if (text.isEmpty())
             continue;
         const auto *eq = static_cast<const char *>(std::memchr(text.data(), '=', size_t(text.size())));
@@ -200,21 +193,115 @@ TIniFile::TKeyPlace TIniFile::FindKey(const QByteArray &section, const QByteArra
             continue;
         // Names of another length never match; the comparison itself is the costly part.
         const QByteArrayView name = TrimView(text.first(eq - text.data()));
-        if (name.size() == ident.size() && name.compare(ident, Qt::CaseInsensitive) == 0)
-            return {s, i};
+        if (name.size() == ident.size() && (name == ident || name.compare(ident, Qt::CaseInsensitive) == 0))
+            return line;
     }
-    return {s, -1};
+    return std::nullopt;
+}
+
+std::optional<TIniFile::TFound> TIniFile::SearchSection(QByteArrayView name) const
+{
+    qsizetype from = 0;
+    while (const std::optional<THeader> header = NextHeader(FContent, from)) {
+        from = header->LineEnd;
+        if (SameName(header->Name, name)) {
+            const std::optional<THeader> next = NextHeader(FContent, from);
+            return TFound{header->Name, header->LineBegin, next ? next->LineBegin : FContent.size()};
+        }
+    }
+    return std::nullopt;
+}
+
+void TIniFile::BuildTable() const
+{
+    if (!FSections.empty())
+        return;
+    // A section of the program's own files takes a few hundred bytes: room for one in every 512
+    // spares the growing of both (the memory they would leave behind is fresh pages each time).
+    FSections.reserve(size_t(FContent.size() / 512));
+    FSectionIndex.reserve(FContent.size() / 512);
+    FSections.push_back({0});
+    qsizetype from = 0;
+    while (const std::optional<THeader> header = NextHeader(FContent, from)) {
+        from = header->LineEnd;
+        // A new name reads as section 0, which is never a section with a header.
+        qsizetype &index = FSectionIndex[TSectionName(header->Name)];
+        if (index == 0) // the first of two equal names wins
+            index = qsizetype(FSections.size());
+        FSections.push_back({header->LineBegin});
+    }
+    FFound.clear();
+}
+
+// A look-up needs one section, so until the table is built it searches the content's bytes for
+// the first header of the name and remembers what it found. Once FewSearches searches were
+// done (the catalogue scan, the free-number search) the next one builds the table and its
+// index in one pass instead; so does every write.
+std::optional<QByteArrayView> TIniFile::FindSection(QByteArrayView name) const
+{
+    if (FSections.empty()) {
+        const QByteArrayView content(FContent);
+        for (const TFound &found : FFound) {
+            if (SameName(found.Name, name))
+                return content.sliced(found.Begin, found.End - found.Begin);
+        }
+        if (FSearches < FewSearches) {
+            ++FSearches;
+            const std::optional<TFound> found = SearchSection(name);
+            if (!found)
+                return std::nullopt;
+            FFound.append(*found);
+            return content.sliced(found->Begin, found->End - found->Begin);
+        }
+        BuildTable();
+    }
+    const qsizetype index = FSectionIndex.value(TSectionName(name), -1);
+    if (index < 0)
+        return std::nullopt;
+    return SectionBytes(index);
+}
+
+qsizetype TIniFile::SectionEnd(qsizetype index) const
+{
+    return index + 1 < qsizetype(FSections.size()) ? FSections[index + 1].Begin : FContent.size();
+}
+
+QByteArrayView TIniFile::SectionBytes(qsizetype index) const
+{
+    const TSection &section = FSections[index];
+    if (section.Written >= 0)
+        return FWrittenTexts[section.Written];
+    return QByteArrayView(FContent).sliced(section.Begin, SectionEnd(index) - section.Begin);
+}
+
+QByteArray &TIniFile::WrittenText(qsizetype index)
+{
+    if (FSections[index].Written < 0) {
+        FWrittenTexts.push_back(SectionBytes(index).toByteArray());
+        FSections[index].Written = qsizetype(FWrittenTexts.size()) - 1;
+    }
+    return FWrittenTexts[FSections[index].Written];
+}
+
+std::optional<QByteArrayView> TIniFile::ReadBytes(QByteArrayView section, QByteArrayView ident) const
+{
+    const std::optional<QByteArrayView> bytes = FindSection(section);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<TLine> line = FindKey(*bytes, ident);
+    if (!line)
+        return std::nullopt;
+    const QByteArrayView text = bytes->sliced(line->Begin, line->TextEnd - line->Begin);
+    return TrimView(text.sliced(text.indexOf('=') + 1));
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
 {
     QVarLengthArray<char, 64> sectionBuffer;
     QVarLengthArray<char, 64> identBuffer;
-    const TKeyPlace place = FindKey(NarrowName(section, sectionBuffer), NarrowName(ident, identBuffer));
-    if (place.Line < 0)
-        return defaultValue;
-    const QByteArrayView text(FSections[place.Section].Lines[place.Line].Text);
-    return ToWide(TrimView(text.sliced(text.indexOf('=') + 1)));
+    const std::optional<QByteArrayView> value
+        = ReadBytes(NarrowName(section, sectionBuffer), NarrowName(ident, identBuffer));
+    return value ? ToWide(*value) : defaultValue;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
@@ -222,73 +309,73 @@ int TIniFile::ReadInteger(const QString &section, const QString &ident, int defa
     return TryStrToInt(ReadString(section, ident, QString())).value_or(defaultValue);
 }
 
-void TIniFile::AddSection(const QByteArray &name)
+qsizetype TIniFile::AddSection(QByteArrayView name)
 {
-    TSection &last = FSections.back();
-    if (!last.Lines.empty() && last.Lines.back().Eol == TEol::None)
-        last.Lines.back().Eol = TEol::CrLf;
-    // The key owns its bytes: name may point into a caller's buffer, which toLower keeps as
-    // it is when no letter changes.
-    QByteArray key = name.toLower();
-    key.detach();
-    FSectionIndex.insert(key, qsizetype(FSections.size()));
-    FSections.push_back({{{'[' + name + ']', TEol::CrLf}}, true});
+    // A last line without a line end gets one before the new header.
+    const qsizetype last = qsizetype(FSections.size()) - 1;
+    const QByteArrayView lastBytes = SectionBytes(last);
+    if (!lastBytes.isEmpty() && !lastBytes.endsWith('\n'))
+        WrittenText(last).append("\r\n");
+    const QByteArray &ownName = FAddedNames.emplace_back(name.toByteArray());
+    const qsizetype index = qsizetype(FSections.size());
+    FSectionIndex.insert(TSectionName(ownName), index);
+    FSections.push_back({FContent.size()});
+    WrittenText(index) = '[' + ownName + "]\r\n";
+    return index;
+}
+
+void TIniFile::WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value)
+{
+    BuildTable();
+    qsizetype index = FSectionIndex.value(TSectionName(section), -1);
+    if (index < 0)
+        index = AddSection(section);
+    QByteArray &text = WrittenText(index);
+
+    // The bytes from first to last are replaced by the key's line, which ends in CRLF.
+    QVarLengthArray<char, 256> line;
+    qsizetype first = 0;
+    qsizetype last = 0;
+    if (const std::optional<TLine> old = FindKey(text, ident)) {
+        const QByteArrayView oldText = QByteArrayView(text).sliced(old->Begin, old->TextEnd - old->Begin);
+        const QByteArrayView key = TrimView(oldText.first(oldText.indexOf('='))); // keeps its spelling
+        line.append(key.data(), key.size());
+        first = old->Begin;
+        last = old->End;
+        // A value written with a trailing line feed brings its own empty line; it replaces
+        // the empty line that a previous such value left behind, so rewrites do not pile up.
+        if (value.endsWith('\n') && last < text.size()) {
+            const TLine next = LineAt(text, last);
+            if (IsBlank(QByteArrayView(text).sliced(next.Begin, next.TextEnd - next.Begin)))
+                last = next.End;
+        }
+    } else {
+        // A new key goes after the last line that is not blank (the header at least).
+        for (qsizetype start = 0; start < text.size();) {
+            const TLine each = LineAt(text, start);
+            if (!IsBlank(QByteArrayView(text).sliced(each.Begin, each.TextEnd - each.Begin)))
+                first = each.End;
+            start = each.End;
+        }
+        if (text.at(first - 1) != '\n') {
+            text.insert(first, "\r\n");
+            first += 2;
+        }
+        last = first;
+        line.append(ident.data(), ident.size());
+    }
+    line.append('=');
+    line.append(value.data(), value.size());
+    line.append("\r\n", 2);
+    text.replace(first, last - first, QByteArrayView(line.constData(), line.size()));
+    FModified = true;
 }
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
     QVarLengthArray<char, 64> sectionBuffer;
     QVarLengthArray<char, 64> identBuffer;
-    const QByteArray sectionName = NarrowName(section, sectionBuffer);
-    const QByteArray identName = NarrowName(ident, identBuffer);
-    const QByteArray rawValue = ToNarrow(value);
-    TKeyPlace place = FindKey(sectionName, identName);
-    if (place.Section < 0) {
-        AddSection(sectionName);
-        place.Section = qsizetype(FSections.size()) - 1;
-    }
-    std::vector<TLine> &lines = FSections[place.Section].Lines;
-
-    QByteArrayView key = identName;
-    qsizetype first = 0;
-    qsizetype count = 0; // lines replaced
-    if (place.Line >= 0) {
-        const QByteArray &old = lines[place.Line].Text;
-        key = TrimView(QByteArrayView(old).first(old.indexOf('=')));
-        first = place.Line;
-        count = 1;
-        // A value written with a trailing line feed brings its own empty line; it replaces
-        // the empty line that a previous such value left behind, so rewrites do not pile up.
-        if (rawValue.endsWith('\n') && first + 1 < qsizetype(lines.size()) && IsBlank(lines[first + 1].Text))
-            count = 2;
-    } else {
-        first = qsizetype(lines.size());
-        while (first > 1 && IsBlank(lines[first - 1].Text))
-            --first;
-        if (lines[first - 1].Eol == TEol::None)
-            lines[first - 1].Eol = TEol::CrLf;
-    }
-    QByteArray text;
-    text.reserve(key.size() + 1 + rawValue.size() + 2);
-    text.append(key).append('=').append(rawValue);
-    // Without a line feed in it the written line is one line ending in CRLF (a carriage return
-    // before that stays in the text), as SplitLines would read it: it replaces the old line.
-    if (!text.contains('\n')) {
-        if (count == 1)
-            lines[first] = {std::move(text), TEol::CrLf};
-        else
-            lines.insert(lines.begin() + first, {std::move(text), TEol::CrLf});
-        FModified = true;
-        return;
-    }
-    // Otherwise the written bytes are split into lines the way the file will read them back.
-    const QByteArray bytes = text + "\r\n";
-    std::vector<TLine> written = SplitLines(bytes);
-    for (TLine &line : written)
-        line.Text.detach(); // own the bytes: they point into bytes
-    lines.erase(lines.begin() + first, lines.begin() + first + count);
-    lines.insert(lines.begin() + first, std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
-    FModified = true;
+    WriteBytes(NarrowName(section, sectionBuffer), NarrowName(ident, identBuffer), ToNarrow(value));
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &ident, int value)
@@ -300,11 +387,19 @@ void TIniFile::DeleteKey(const QString &section, const QString &ident)
 {
     QVarLengthArray<char, 64> sectionBuffer;
     QVarLengthArray<char, 64> identBuffer;
-    const TKeyPlace place = FindKey(NarrowName(section, sectionBuffer), NarrowName(ident, identBuffer));
-    if (place.Line < 0)
+    DeleteBytes(NarrowName(section, sectionBuffer), NarrowName(ident, identBuffer));
+}
+
+void TIniFile::DeleteBytes(QByteArrayView section, QByteArrayView ident)
+{
+    BuildTable();
+    const qsizetype index = FSectionIndex.value(TSectionName(section), -1);
+    if (index < 0)
         return;
-    std::vector<TLine> &lines = FSections[place.Section].Lines;
-    lines.erase(lines.begin() + place.Line);
+    const std::optional<TLine> line = FindKey(SectionBytes(index), ident);
+    if (!line)
+        return;
+    WrittenText(index).remove(line->Begin, line->End - line->Begin);
     FModified = true;
 }
 
@@ -317,25 +412,30 @@ void TIniFile::SetSealed(bool sealed)
 template<typename TPut>
 void TIniFile::PutContent(TPut &&put) const
 {
-    for (const TSection &section : FSections) {
-        for (const TLine &line : section.Lines) {
-            put(line.Text.constData(), line.Text.size());
-            if (line.Eol == TEol::CrLf)
-                put("\r\n", 2);
-            else if (line.Eol == TEol::Lf)
-                put("\n", 1);
-        }
+    // Between the written sections the content goes as it is, each run of untouched sections in one piece.
+    qsizetype from = 0;
+    for (qsizetype index = 0; index < qsizetype(FSections.size()); ++index) {
+        const TSection &section = FSections[index];
+        if (section.Written < 0)
+            continue;
+        const QByteArray &text = FWrittenTexts[section.Written];
+        put(FContent.constData() + from, section.Begin - from);
+        put(text.constData(), text.size());
+        from = SectionEnd(index);
     }
+    put(FContent.constData() + from, FContent.size() - from);
 }
 
 void TIniFile::UpdateFile()
 {
     if (!FModified)
         return;
-    qsizetype size = 0;
-    for (const TSection &section : FSections)
-        for (const TLine &line : section.Lines)
-            size += line.Text.size() + 2;
+    qsizetype size = FContent.size();
+    for (qsizetype index = 0; index < qsizetype(FSections.size()); ++index) {
+        const TSection &section = FSections[index];
+        if (section.Written >= 0)
+            size += FWrittenTexts[section.Written].size() - (SectionEnd(index) - section.Begin);
+    }
     // A sealed file is sealed whole, before anything is written: the text in its encoding, sealed.
     TFileBytes sealed;
     if (FSealed) {
@@ -364,62 +464,4 @@ void TIniFile::UpdateFile()
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
     SyncFolderOf(FFileName);
     FModified = false;
-}
-
-std::optional<QByteArrayView> TIniFile::ReadBytes(QByteArrayView section, QByteArrayView ident) const
-{
-    const TKeyPlace place = FindKey(QByteArray::fromRawData(section.data(), section.size()),
-                                    QByteArray::fromRawData(ident.data(), ident.size()));
-    if (place.Line < 0)
-        return std::nullopt;
-    const QByteArrayView text(FSections[place.Section].Lines[place.Line].Text);
-    return TrimView(text.sliced(text.indexOf('=') + 1));
-}
-
-void TIniFile::WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value)
-{
-    const QByteArray sectionName = QByteArray::fromRawData(section.data(), section.size());
-    const QByteArray identName = QByteArray::fromRawData(ident.data(), ident.size());
-    TKeyPlace place = FindKey(sectionName, identName);
-    if (place.Section < 0) {
-        AddSection(sectionName);
-        place.Section = qsizetype(FSections.size()) - 1;
-    }
-    std::vector<TLine> &lines = FSections[place.Section].Lines;
-
-    QByteArrayView key = identName;
-    qsizetype first = 0;
-    qsizetype count = 0; // lines replaced
-    if (place.Line >= 0) {
-        const QByteArray &old = lines[place.Line].Text;
-        key = TrimView(QByteArrayView(old).first(old.indexOf('=')));
-        first = place.Line;
-        count = 1;
-        if (value.endsWith('\n') && first + 1 < qsizetype(lines.size()) && IsBlank(lines[first + 1].Text))
-            count = 2;
-    } else {
-        first = qsizetype(lines.size());
-        while (first > 1 && IsBlank(lines[first - 1].Text))
-            --first;
-        if (lines[first - 1].Eol == TEol::None)
-            lines[first - 1].Eol = TEol::CrLf;
-    }
-    QByteArray text;
-    text.reserve(key.size() + 1 + value.size() + 2);
-    text.append(key).append('=').append(value);
-    if (!text.contains('\n')) {
-        if (count == 1)
-            lines[first] = {std::move(text), TEol::CrLf};
-        else
-            lines.insert(lines.begin() + first, {std::move(text), TEol::CrLf});
-        FModified = true;
-        return;
-    }
-    const QByteArray bytes = text + "\r\n";
-    std::vector<TLine> written = SplitLines(bytes);
-    for (TLine &line : written)
-        line.Text.detach();
-    lines.erase(lines.begin() + first, lines.begin() + first + count);
-    lines.insert(lines.begin() + first, std::make_move_iterator(written.begin()), std::make_move_iterator(written.end()));
-    FModified = true;
 }

@@ -4,8 +4,10 @@
 #include "FileEncoding.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
@@ -30,18 +32,18 @@ public:
     bool IsSealed() const { return FSealed; }
     void SetSealed(bool sealed);
 
+    // The value's bytes as the file holds them (UTF-8 or the Windows code page), trimmed; nullopt
+    // when the section or key is missing. Valid until the next write to this object.
+    std::optional<QByteArrayView> ReadBytes(QByteArrayView section, QByteArrayView ident) const;
+    // Writes value's bytes as they are (the caller converts text with ToNarrow).
+    void WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value);
+
     QString ReadString(const QString &section, const QString &ident, const QString &defaultValue) const;
     int ReadInteger(const QString &section, const QString &ident, int defaultValue) const;
     void WriteString(const QString &section, const QString &ident, const QString &value);
     void WriteInteger(const QString &section, const QString &ident, int value);
     // Removes the key's line; nothing happens when there is no such key.
     void DeleteKey(const QString &section, const QString &ident);
-
-    // The value's bytes as the file holds them (UTF-8 or the Windows code page), trimmed; nullopt
-    // when the section or key is missing. Valid until the next write to this object.
-    std::optional<QByteArrayView> ReadBytes(QByteArrayView section, QByteArrayView ident) const;
-    // Writes value's bytes as they are (the caller converts text with ToNarrow).
-    void WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value);
 
     // Replaces the file with the current content when anything was written: a temporary
     // file in the same folder, flushed, renamed over the old one, readable and writable by its
@@ -50,33 +52,58 @@ public:
     void UpdateFile();
 
 private:
-    enum class TEol : quint8 { None, Lf, CrLf };
-    struct TLine
-    {
-        QByteArray Text;
-        TEol Eol;
-    };
-    // Lines of one section, its header first; the lines before the first header form a
-    // section without a header.
+    // A section is the bytes from its header line to the next header; the lines before the first
+    // header form section 0, which has no header and is never looked up. A section not written
+    // to is a range of the content, up to where the next one begins; its first write gives it
+    // its own copy of its bytes, edited in place.
     struct TSection
     {
-        std::vector<TLine> Lines;
-        bool HasHeader;
+        qsizetype Begin;
+        qsizetype Written = -1; // its own bytes in FWrittenTexts, once written
     };
-    struct TKeyPlace
+    // A line in a section's bytes: its text ends at TextEnd, its line end (if any) at End.
+    struct TLine
     {
-        qsizetype Section = -1;
-        qsizetype Line = -1;
+        qsizetype Begin;
+        qsizetype TextEnd;
+        qsizetype End;
     };
+    struct THeader
+    {
+        qsizetype LineBegin;
+        qsizetype LineEnd;
+        QByteArrayView Name;
+    };
+    // A section name in the index, which matches another without regard to ASCII case. Its
+    // hash is kept beside it: the index then compares the bytes of a name (somewhere in the
+    // content) only when the hashes match.
+    struct TSectionName
+    {
+        explicit TSectionName(QByteArrayView name);
+        bool operator==(const TSectionName &other) const;
+        QByteArrayView Name;
+        size_t Hash;
+    };
+    friend size_t qHash(const TSectionName &key, size_t seed);
+    struct TFound
+    {
+        QByteArrayView Name;
+        qsizetype Begin;
+        qsizetype End;
+    };
+    static constexpr qsizetype FewSearches = 4;
 
-    // The line that starts at start, without its line end; start moves past the line end.
-    // The line's text points into content.
-    static TLine NextLine(const QByteArray &content, qsizetype &start);
-    static std::vector<TLine> SplitLines(const QByteArray &content);
-    static QByteArray SectionName(const QByteArray &headerText, bool *isHeader);
-    qsizetype FindSection(const QByteArray &name) const;
-    TKeyPlace FindKey(const QByteArray &section, const QByteArray &ident) const;
-    void AddSection(const QByteArray &name);
+    static TLine LineAt(QByteArrayView bytes, qsizetype start);
+    static std::optional<THeader> NextHeader(QByteArrayView content, qsizetype from);
+    static std::optional<TLine> FindKey(QByteArrayView section, QByteArrayView ident);
+    std::optional<TFound> SearchSection(QByteArrayView name) const;
+    void BuildTable() const;
+    std::optional<QByteArrayView> FindSection(QByteArrayView name) const;
+    qsizetype SectionEnd(qsizetype index) const;
+    QByteArrayView SectionBytes(qsizetype index) const;
+    QByteArray &WrittenText(qsizetype index);
+    qsizetype AddSection(QByteArrayView name);
+    void DeleteBytes(QByteArrayView section, QByteArrayView ident);
     // Hands the file's content, piece by piece, to put(data, size).
     template<typename TPut>
     void PutContent(TPut &&put) const;
@@ -85,8 +112,15 @@ private:
     TFileBytes FFileBytes; // before everything that may point into it
     QByteArray FContent;
     TFileEncoding FEncoding = TFileEncoding::Bytes;
-    std::vector<TSection> FSections;
-    QHash<QByteArray, qsizetype> FSectionIndex;
+    // Built by the first look-up that needs it (see FindSection); empty until then.
+    mutable std::vector<TSection> FSections;
+    mutable QHash<TSectionName, qsizetype> FSectionIndex;
+    mutable QVarLengthArray<TFound, FewSearches> FFound;
+    mutable qsizetype FSearches = 0;
+    std::vector<QByteArray> FWrittenTexts;
+    // The names of sections added by writes, which the index points into (moving a QByteArray
+    // keeps its bytes where they are).
+    std::vector<QByteArray> FAddedNames;
     bool FModified = false;
     bool FSealed = false;
 };

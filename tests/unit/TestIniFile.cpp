@@ -55,6 +55,56 @@ private slots:
         QCOMPARE(ini.ReadString("Other", "no equals sign", "d"), QStringLiteral("d"));
     }
 
+    // A look-up finds its section by a search of the bytes until the object has looked up more
+    // sections than a pick needs; after that through an index of every section. Both ways read
+    // the same value from the same odd file.
+    void SearchAndIndexReadTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("ident");
+        QTest::addColumn<QString>("expected"); // "-" when missing
+        QTest::newRow("blanks inside the brackets")
+            << QByteArray("[ Item-0001 ]\r\neT=a\r\n") << "Item-0001" << "eT" << "a";
+        QTest::newRow("first of two names in other case")
+            << QByteArray("[item-0001]\r\neT=first\r\n[Item-0001]\r\neT=second\r\n") << "ITEM-0001" << "eT" << "first";
+        QTest::newRow("second section of the name is not read")
+            << QByteArray("[item-0001]\r\neA=1\r\n[Item-0001]\r\neT=second\r\n") << "Item-0001" << "eT" << "-";
+        QTest::newRow("no closing bracket") << QByteArray("[x\r\nk=v\r\n") << "x" << "k" << "v";
+        QTest::newRow("blanks around the header") << QByteArray("k=0\n  [a]  \nk=v\n") << "a" << "k" << "v";
+        QTest::newRow("tab and control byte before the header") << QByteArray("\t\x01[a]\nk=v\n") << "a" << "k" << "v";
+        QTest::newRow("text after the bracket") << QByteArray("[a] note]\nk=v\n") << "a" << "k" << "v";
+        QTest::newRow("bracket inside a value") << QByteArray("[a]\nk=[b]\nm=2\n[b]\nm=3\n") << "a" << "m" << "2";
+        QTest::newRow("bracket later in a line") << QByteArray("[a]\nx [b]\nm=2\n[b]\nm=3\n") << "b" << "m" << "3";
+        QTest::newRow("section ends at the next header")
+            << QByteArray("[a]\r\n  [b]\r\nk=v\r\n") << "a" << "k" << "-";
+        QTest::newRow("header on the last line without line end") << QByteArray("[a]\nk=1\n[b]") << "a" << "k" << "1";
+        QTest::newRow("empty last section") << QByteArray("[a]\nk=1\n[b]") << "b" << "k" << "-";
+        QTest::newRow("carriage returns alone end no line")
+            << QByteArray("[a]\rk=v\r[b]\rk=w\r") << "b" << "k" << "-";
+        QTest::newRow("carriage return inside a value") << QByteArray("[a]\nk=v\rm=w\r\n") << "a" << "k" << "v\rm=w";
+        QTest::newRow("text before the first header") << QByteArray("k=0\n[]\nj=1\n") << "" << "k" << "-";
+        QTest::newRow("empty name") << QByteArray("k=0\n[]\nk=1\n") << "" << "k" << "1";
+        QTest::newRow("case beyond ASCII counts") << QByteArray("[\xC3\xA9]\nk=1\n") << "\u00c9" << "k" << "-";
+        QTest::newRow("name beyond ASCII") << QByteArray("[\xC3\xA9]\nk=1\n") << "\u00e9" << "k" << "1";
+        QTest::newRow("UTF-8 mark before the header") << QByteArray("\xEF\xBB\xBF[a]\nk=v\n") << "a" << "k" << "v";
+    }
+    void SearchAndIndexReadTheSame()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, ident);
+        QFETCH(QString, expected);
+        WriteBytes(Path(), file);
+        const TIniFile searched(Path());
+        QCOMPARE(searched.ReadString(section, ident, "-"), expected);
+        const TIniFile indexed(Path());
+        for (const QString &other : QStringList{"o1", "o2", "o3", "o4", "o5", "o6", "o7", "o8"})
+            QCOMPARE(indexed.ReadString(other, "k", "-"), QStringLiteral("-"));
+        QCOMPARE(indexed.ReadString(section, ident, "-"), expected);
+        QCOMPARE(searched.ReadString(section, ident, "-"), expected);
+    }
+
     void ReadInteger_data()
     {
         QTest::addColumn<QByteArray>("value");
