@@ -233,14 +233,13 @@ int TfrmMain::LoadCatalogue()
         FTimeout = Profile::DefaultTimeout;
         WriteSetup(true);
     }
-    TIniFile ini(FDataFile);
-    return LoadCatalogue(ini);
+    return LoadCatalogue(std::make_unique<TIniFile>(FDataFile));
 }
 
 // The catalogue load on a file already read: after a Save or a Delete, the file as just written.
-int TfrmMain::LoadCatalogue(TIniFile &ini)
+int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
 {
-    const TSetup setup = TRecordStore::ReadSetup(ini);
+    const TSetup setup = TRecordStore::ReadSetup(*ini);
     FSeed = setup.Seed;
     FDimmer = setup.Dimmer;
     FTimeout = setup.Timeout;
@@ -251,7 +250,7 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     const bool passwordSet = TdmiDat::IsPasswordSet(FSeed, FDimmer);
     TCatalogue catalogue;
     if (!passwordSet)
-        catalogue = TRecordStore(ini, *dmiDat, FSeed, FDimmer).ScanCatalogue();
+        catalogue = TRecordStore(*ini, *dmiDat, FSeed, FDimmer).ScanCatalogue(FPlaces->Lines());
     if (FCount == NotShownYet && catalogue.Enciphered) {
         const QString damaged = QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its "
                                                "settings hold no password.");
@@ -261,14 +260,16 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
     bool rekey = false;
     QString verifier;
     if (FCount == NotShownYet) {
-        rekey = dmiDat->Unlock(FSeed, FDimmer, TRecordStore::ReadVerifier(ini)) == 1;
+        rekey = dmiDat->Unlock(FSeed, FDimmer, TRecordStore::ReadVerifier(*ini)) == 1;
         verifier = dmiDat->NewVerifier();
     }
     rekey = rekey || dmiDat->GetSeed() != FSeed;
 
-    TRecordStore store(ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
+    TRecordStore store(*ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
     if (passwordSet)
-        catalogue = store.ScanCatalogue();
+        catalogue = store.ScanCatalogue(FPlaces->Lines());
+    if (!rekey && verifier.isEmpty())
+        ini.reset(); // nothing more is written: the file's memory goes before the list's items come
     FPlaces->Fill(std::move(catalogue.Lines));
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
@@ -276,7 +277,7 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
         if (!verifier.isEmpty())
             store.WriteVerifier(verifier);
         store.RekeyAll(catalogue.Count);
-        ini.UpdateFile();
+        ini->UpdateFile();
         if (catalogue.Count > 0) // a key beside a profile file without entries may be another one's
             dmiDat->RemoveOldMasterKey();
         btnClearClick();
@@ -284,7 +285,7 @@ int TfrmMain::LoadCatalogue(TIniFile &ini)
         // A file without a verifier for its key file gains one; one that cannot be written still opens.
         store.WriteVerifier(verifier);
         try {
-            ini.UpdateFile();
+            ini->UpdateFile();
         } catch (const EIniFileException &) {
         }
     }
@@ -311,11 +312,11 @@ void TfrmMain::PlacesClick()
 
 void TfrmMain::btnSaveClick()
 {
-    TIniFile ini(FDataFile);
+    auto ini = std::make_unique<TIniFile>(FDataFile);
     if (FIsNew)
-        FRecNo = NextRecordNumber(ini);
-    WriteRecord(ini, RecordSection(FRecNo));
-    LoadCatalogue(ini);
+        FRecNo = NextRecordNumber(*ini);
+    WriteRecord(*ini, RecordSection(FRecNo));
+    LoadCatalogue(std::move(ini));
 }
 
 void TfrmMain::btnDeleteClick()
@@ -323,9 +324,9 @@ void TfrmMain::btnDeleteClick()
     btnClearClick();
     eTitle->setText(Profile::DeletedMarker);
     FRecKey = 0;
-    TIniFile ini(FDataFile);
-    WriteRecord(ini, RecordSection(FRecNo));
-    LoadCatalogue(ini);
+    auto ini = std::make_unique<TIniFile>(FDataFile);
+    WriteRecord(*ini, RecordSection(FRecNo));
+    LoadCatalogue(std::move(ini));
     btnClearClick();
 }
 

@@ -103,7 +103,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int LoadCatalogue(TIniFile &ini);
+    int LoadCatalogue(std::unique_ptr<TIniFile> ini);
     void FormClose();
     void CtrlG();
     void CtrlI();

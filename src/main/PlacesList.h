@@ -20,6 +20,8 @@ public:
     // Whether a title, padded or cut to 80 characters as a list line holds it, is listed,
     // without regard to case.
     bool IsListed(QStringView title) const;
+    // The lines shown, in file order.
+    const QStringList &Lines() const { return FLines; }
 
 private:
     void Rebuild(QStringList lines);

@@ -125,18 +125,25 @@ int ReadKeyByte(std::optional<QByteArrayView> value)
     return key;
 }
 
-// The list line in one allocation; title is a QStringView or a QLatin1StringView.
+// The list line written over line, whose room is reused; title is a QStringView or a QLatin1StringView.
 template<typename TTitle>
-QString MakeListEntry(TTitle title, int recNo)
+void SetListEntry(QString &line, TTitle title, int recNo)
 {
     char digits[12];
     const char *end = std::to_chars(std::begin(digits), std::end(digits), recNo).ptr;
-    QString line;
+    line.resize(0);
     line.reserve(Profile::ListTitleWidth + (end - digits));
     line.append(title.first(std::min<qsizetype>(title.size(), Profile::ListTitleWidth)));
     line.resize(Profile::ListTitleWidth, u' ');
     line.append(QLatin1StringView(digits, end - digits));
-    return line;
+}
+
+// The record number at the end of a list line; -1 when the line has none.
+int ListedRecordNumber(const QString &line)
+{
+    bool ok = false;
+    const int recNo = QStringView(line).mid(Profile::ListTitleWidth).toInt(&ok);
+    return ok ? recNo : -1;
 }
 
 } // namespace
@@ -153,7 +160,9 @@ QString ListTitle(const QString &title)
 
 QString ListEntry(const QString &title, int recNo)
 {
-    return MakeListEntry(QStringView(title), recNo);
+    QString line;
+    SetListEntry(line, QStringView(title), recNo);
+    return line;
 }
 
 TRecordStore::TRecordStore(TIniFile &ini, const TdmiDat &dat, int seed, int dimmer)
@@ -272,9 +281,11 @@ int TRecordStore::NextRecordNumber() const
     return n;
 }
 
-TCatalogue TRecordStore::ScanCatalogue() const
+TCatalogue TRecordStore::ScanCatalogue(const QStringList &previous) const
 {
     TCatalogue catalogue;
+    QString line; // each line is made here first
+    qsizetype shared = 0; // the first previous line not behind the record number
     for (int n = 0;; ++n) {
         const TSectionName section(n);
         const int key = ReadKeyByte(FIni.ReadBytes(section, "eA"));
@@ -286,7 +297,12 @@ TCatalogue TRecordStore::ScanCatalogue() const
             if (title == Profile::EndMarker)
                 return true;
             if (title != Profile::DeletedMarker) {
-                catalogue.Lines.append(MakeListEntry(title, n));
+                SetListEntry(line, title, n);
+                while (shared < previous.size() && ListedRecordNumber(previous.at(shared)) < n)
+                    ++shared;
+                // A line equal to the previous one shares its text; only a changed line takes new memory.
+                const bool unchanged = shared < previous.size() && previous.at(shared) == line;
+                catalogue.Lines.append(unchanged ? previous.at(shared) : QString(line.constData(), line.size()));
                 catalogue.Enciphered = catalogue.Enciphered || key != 0;
             }
             return false;

@@ -72,7 +72,8 @@ public:
     void WriteRecord(const QString &section, TRecord &record, bool isNew);
 
     int NextRecordNumber() const;
-    TCatalogue ScanCatalogue() const;
+    // previous is an earlier scan's lines, in file order: the lines that are equal share their text.
+    TCatalogue ScanCatalogue(const QStringList &previous = {}) const;
 
     // Every entry below count rewritten: under the current seed and key with fresh key bytes
     // for plain entries, deleted entries plain (re-key); or every entry plain (decryption).

@@ -178,6 +178,38 @@ private slots:
         QCOMPARE(catalogue.Count, count);
     }
 
+    // A scan given an earlier scan's lines lists the same, sharing the text of the lines that are equal.
+    void ScanCatalogueAfterAnEarlierScan_data()
+    {
+        QTest::addColumn<QStringList>("previous");
+        const auto line = [](const QString &title, int recNo) { return ListEntry(title, recNo); };
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("the same") << QStringList{line("Bank", 0), line("Mail", 2), line("Shop", 3)};
+        QTest::newRow("a title changed") << QStringList{line("Bank", 0), line("Post", 2), line("Shop", 3)};
+        QTest::newRow("an entry came") << QStringList{line("Bank", 0), line("Shop", 3)};
+        QTest::newRow("an entry left") << QStringList{line("Bank", 0), line("Bin", 1), line("Mail", 2),
+                                                      line("Shop", 3)};
+        QTest::newRow("entries beyond the end") << QStringList{line("Bank", 0), line("Mail", 2), line("Shop", 3),
+                                                               line("Shop", 4), line("Yard", 9)};
+        QTest::newRow("lines without a number") << QStringList{"Bank", line("Mail", 2), QString(), line("Shop", 3)};
+    }
+    void ScanCatalogueAfterAnEarlierScan()
+    {
+        QFETCH(QStringList, previous);
+        Build({"Bank", Profile::DeletedMarker, "Mail", "Shop"});
+        TIniFile ini(Path());
+        const TRecordStore store(ini, *FDat, 0, 0);
+        const TCatalogue expected = store.ScanCatalogue();
+        const TCatalogue catalogue = store.ScanCatalogue(previous);
+        QCOMPARE(catalogue.Lines, expected.Lines);
+        QCOMPARE(catalogue.Count, expected.Count);
+        for (const QString &listed : catalogue.Lines) {
+            const auto same = std::find(previous.begin(), previous.end(), listed);
+            if (same != previous.end())
+                QCOMPARE(listed.constData(), same->constData());
+        }
+    }
+
     void EncipheredStorage()
     {
         TRecord written{" Bank account ", "https://bank.example", "me", "secret", "a\nb", 0};
