@@ -120,13 +120,23 @@ bool TdmiDat::DeriveKey(QByteArrayView password)
 
 QByteArray TdmiDat::EncodeField(QByteArrayView text, int keyIndex) const
 {
+    QByteArray out;
+    EncodeField(text, keyIndex, out);
+    return out;
+}
+
+void TdmiDat::EncodeField(QByteArrayView text, int keyIndex, QByteArray &out) const
+{
     const QByteArrayView t = TrimView(text);
     // Key indexes are taken modulo 256: a hand-edited key byte or seed never reads outside the key.
     int j = keyIndex & 0xFF;
-    if (t.isEmpty() || j == 0)
-        return t.toByteArray();
+    out.resize(0);
+    if (t.isEmpty() || j == 0) {
+        out.append(t);
+        return;
+    }
     static const char digits[] = "0123456789ABCDEF";
-    QByteArray out(t.size() * 2, Qt::Uninitialized);
+    out.resize(t.size() * 2);
     char *o = out.data();
     const std::uint8_t *key = FDerivedKey.data();
     for (const char c : t) {
@@ -135,7 +145,6 @@ QByteArray TdmiDat::EncodeField(QByteArrayView text, int keyIndex) const
         *o++ = digits[x & 0xF];
         j = (j + 1) & 0xFF;
     }
-    return out;
 }
 
 namespace {

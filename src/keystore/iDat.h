@@ -40,6 +40,8 @@ public:
 
     bool DeriveKey(QByteArrayView password);
     QByteArray EncodeField(QByteArrayView text, int keyIndex) const;
+    // The same into out, whose room is reused; text must not lie in out.
+    void EncodeField(QByteArrayView text, int keyIndex, QByteArray &out) const;
     QByteArray DecodeField(QByteArrayView text, int keyIndex) const;
     static int PasswordSum(const QString &password);
     // No password is set exactly when seed + check value is 0 (added in 32 bits).

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,10 +72,11 @@ QByteArray NarrowText(QByteArray bytes, bool &isText)
     return ToNarrow(wide);
 }
 
-// The lines of the notes trimmed, the empty ones left out, joined with "$$CR$$".
-QByteArray JoinNotes(QByteArrayView notes)
+// The lines of the notes trimmed, the empty ones left out, joined with "$$CR$$" into joined,
+// whose room is reused.
+void JoinNotes(QByteArrayView notes, QByteArray &joined)
 {
-    QByteArray joined;
+    joined.resize(0);
     qsizetype start = 0;
     while (start <= notes.size()) {
         const qsizetype lineFeed = notes.indexOf('\n', start);
@@ -85,7 +87,26 @@ QByteArray JoinNotes(QByteArrayView notes)
         joined.append(line);
         start = end + 1;
     }
-    return joined;
+}
+
+// Each "$$CR$$" of the stored notes back to a line feed, in place, from left to right.
+QByteArray SplitNotes(QByteArray notes)
+{
+    qsizetype joiner = notes.indexOf(JoinerBytes);
+    if (joiner < 0)
+        return notes;
+    char *out = notes.data() + joiner;
+    while (joiner >= 0) {
+        *out++ = '\n';
+        // Every byte written lies before from: the bytes still to read are as they were.
+        const qsizetype from = joiner + JoinerBytes.size();
+        joiner = notes.indexOf(JoinerBytes, from);
+        const qsizetype end = joiner < 0 ? notes.size() : joiner;
+        std::memmove(out, notes.constData() + from, size_t(end - from));
+        out += end - from;
+    }
+    notes.truncate(out - notes.constData());
+    return notes;
 }
 
 // RecordSection's text as narrow text, on the stack: a scan looks up every entry.
@@ -176,11 +197,13 @@ QByteArray TRecordStore::Decipher(QByteArrayView stored, int keyIndex) const
     return IsAscii(stored) ? FDat.DecodeField(stored, keyIndex) : FDat.DecodeField(ToNarrow(ToWide(stored)), keyIndex);
 }
 
-QByteArray TRecordStore::Encipher(QByteArrayView text, int keyIndex) const
+QByteArrayView TRecordStore::Encipher(QByteArrayView text, int keyIndex)
 {
     // Hexadecimal, unless the key index leaves the text as it is: that is stored as the text it reads as.
-    const QByteArray stored = FDat.EncodeField(text, keyIndex);
-    return IsAscii(stored) ? stored : ToNarrow(ToWide(stored));
+    FDat.EncodeField(text, keyIndex, FEnciphered);
+    if (!IsAscii(FEnciphered))
+        FEnciphered = ToNarrow(ToWide(FEnciphered));
+    return FEnciphered;
 }
 
 TSetup TRecordStore::ReadSetup(const TIniFile &ini)
@@ -231,7 +254,7 @@ TRecordStore::TNarrowRecord TRecordStore::ReadNarrow(QByteArrayView section, boo
     r.Link = field("eL", r.Key ^ LinkTweak);
     r.Name = field("eU", r.Key ^ NameTweak);
     r.Pass = field("eP", r.Key ^ PassTweak);
-    r.Notes = field("eN", r.Key ^ NotesTweak).replace(JoinerBytes, "\n");
+    r.Notes = SplitNotes(field("eN", r.Key ^ NotesTweak));
     if (LeavesAFieldPlain(r.Key))
         r.Key = FreshKeyByte();
     return r;
@@ -265,12 +288,14 @@ void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &reco
     field("eL", TrimView(record.Link), key ^ LinkTweak);
     field("eU", TrimView(record.Name), key ^ NameTweak);
     field("eP", TrimView(record.Pass), key ^ PassTweak);
-    QByteArray notes = JoinNotes(record.Notes);
-    if (key != 0)
-        notes = Encipher(notes, key ^ NotesTweak);
+    JoinNotes(record.Notes, FJoined);
+    if (key != 0) {
+        Encipher(FJoined, key ^ NotesTweak);
+        std::swap(FJoined, FEnciphered); // the notes as stored
+    }
     if (isNew)
-        notes += '\n';
-    FIni.WriteBytes(section, "eN", notes);
+        FJoined += '\n';
+    FIni.WriteBytes(section, "eN", FJoined);
 }
 
 int TRecordStore::NextRecordNumber() const

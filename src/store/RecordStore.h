@@ -102,10 +102,14 @@ private:
     // As WriteRecord with the key byte already chosen.
     void WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew);
     QByteArray Decipher(QByteArrayView stored, int keyIndex) const;
-    QByteArray Encipher(QByteArrayView text, int keyIndex) const;
+    // The stored value in FEnciphered, valid until the next call.
+    QByteArrayView Encipher(QByteArrayView text, int keyIndex);
 
     TIniFile &FIni;
     const TdmiDat &FDat;
     int FSeed;
     int FDimmer;
+    // Every value written is made in these two, whose room serves the next.
+    QByteArray FJoined;
+    QByteArray FEnciphered;
 };
