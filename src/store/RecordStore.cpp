@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 #include "iDat.h"
 
+#include <QByteArrayMatcher>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -92,20 +93,21 @@ void JoinNotes(QByteArrayView notes, QByteArray &joined)
 // Each "$$CR$$" of the stored notes back to a line feed, in place, from left to right.
 QByteArray SplitNotes(QByteArray notes)
 {
-    qsizetype joiner = notes.indexOf(JoinerBytes);
+    static const QByteArrayMatcher joiners(JoinerBytes);
+    qsizetype joiner = joiners.indexIn(notes);
     if (joiner < 0)
         return notes;
-    char *out = notes.data() + joiner;
+    char *const begin = notes.data();
+    char *out = begin + joiner;
     while (joiner >= 0) {
         *out++ = '\n';
         // Every byte written lies before from: the bytes still to read are as they were.
         const qsizetype from = joiner + JoinerBytes.size();
-        joiner = notes.indexOf(JoinerBytes, from);
+        joiner = joiners.indexIn(notes, from);
         const qsizetype end = joiner < 0 ? notes.size() : joiner;
-        std::memmove(out, notes.constData() + from, size_t(end - from));
-        out += end - from;
+        out = std::copy(begin + from, begin + end, out);
     }
-    notes.truncate(out - notes.constData());
+    notes.truncate(out - begin);
     return notes;
 }
 
