@@ -60,7 +60,8 @@ class TChunkWriter
 {
 public:
     TChunkWriter(QIODevice &device, qsizetype sizeHint, TFileEncoding encoding)
-        : FDevice(device), FEncoder(encoding), FBuffer(std::clamp<qsizetype>(sizeHint, 1, ChunkSize), Qt::Uninitialized),
+        : FDevice(device), FEncoder(encoding),
+          FBuffer(std::clamp<qsizetype>(sizeHint, 1, ChunkSize), Qt::Uninitialized),
           FKeepsBytes(encoding == TFileEncoding::Bytes)
     {
     }

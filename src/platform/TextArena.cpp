@@ -30,7 +30,8 @@ char *TTextArena::Carve(qsizetype size)
     if (FBlocks.empty() || FBlocks.back().Size - FUsed < size) {
         TBlock block{nullptr, std::max(size, FBlocks.empty() ? FirstBlockSize : MappedBlockSize), false};
         if (!FBlocks.empty()) {
-            void *mapping = mmap(nullptr, size_t(block.Size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void *mapping
+                = mmap(nullptr, size_t(block.Size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (mapping != MAP_FAILED) {
                 madvise(mapping, size_t(block.Size), MADV_HUGEPAGE);
                 block.Data = static_cast<char *>(mapping);
