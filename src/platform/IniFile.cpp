@@ -54,18 +54,25 @@ QByteArray NarrowName(const QString &name, QVarLengthArray<char, 64> &buffer)
 }
 
 // Writes text to a device in the file's encoding through a buffer of at most ChunkSize bytes,
-// so that writing a large file needs no second copy of it in memory. Writes nothing more after
-// a failed or short write.
+// so that writing a large file needs no second copy of it in memory; a large piece that keeps
+// its bytes goes to the device as it is. Writes nothing more after a failed or short write.
 class TChunkWriter
 {
 public:
     TChunkWriter(QIODevice &device, qsizetype sizeHint, TFileEncoding encoding)
-        : FDevice(device), FEncoder(encoding), FBuffer(std::clamp<qsizetype>(sizeHint, 1, ChunkSize), Qt::Uninitialized)
+        : FDevice(device), FEncoder(encoding),
+          FBuffer(std::clamp<qsizetype>(sizeHint, 1, ChunkSize), Qt::Uninitialized),
+          FKeepsBytes(encoding == TFileEncoding::Bytes)
     {
     }
 
     void Put(const char *data, qsizetype size)
     {
+        if (FKeepsBytes && size >= DirectFrom) {
+            Flush();
+            Write(data, size);
+            return;
+        }
         while (size > 0) {
             if (FUsed == FBuffer.size())
                 Flush();
@@ -89,16 +96,23 @@ private:
     void Flush()
     {
         const QByteArrayView bytes = FEncoder.Encode(QByteArrayView(FBuffer.constData(), FUsed));
-        if (FOk && !bytes.isEmpty())
-            FOk = FDevice.write(bytes.data(), bytes.size()) == bytes.size();
+        Write(bytes.data(), bytes.size());
         FUsed = 0;
     }
 
+    void Write(const char *data, qsizetype size)
+    {
+        if (FOk && size > 0)
+            FOk = FDevice.write(data, size) == size;
+    }
+
     static constexpr qsizetype ChunkSize = 1 << 20;
+    static constexpr qsizetype DirectFrom = 64 << 10;
     QIODevice &FDevice;
     TFileEncoder FEncoder;
     QByteArray FBuffer;
     qsizetype FUsed = 0;
+    bool FKeepsBytes;
     bool FOk = true;
 };
 
@@ -226,9 +240,10 @@ void TIniFile::BuildTable() const
         from = header->LineEnd;
         // A new name reads as section 0, which is never a section with a header.
         qsizetype &index = FSectionIndex[TSectionName(header->Name)];
-        if (index == 0) // the first of two equal names wins
+        const bool first = index == 0; // the first of two equal names wins
+        if (first)
             index = qsizetype(FSections.size());
-        FSections.push_back({header->LineBegin});
+        FSections.push_back({header->LineBegin, -1, first});
     }
     FFound.clear();
 }
@@ -255,10 +270,37 @@ std::optional<QByteArrayView> TIniFile::FindSection(QByteArrayView name) const
         }
         BuildTable();
     }
-    const qsizetype index = FSectionIndex.value(TSectionName(name), -1);
+    const qsizetype index = SectionIndex(name);
     if (index < 0)
         return std::nullopt;
     return SectionBytes(index);
+}
+
+// The index of the first section of the name, or -1. Sections are mostly looked up in file
+// order, and one several times in a row: the one found last and the one after it are tried
+// before the index.
+qsizetype TIniFile::SectionIndex(QByteArrayView name) const
+{
+    for (const qsizetype index : {FLastFound, FLastFound + 1}) {
+        if (IsSectionNamed(index, name))
+            return index;
+    }
+    const qsizetype index = FSectionIndex.value(TSectionName(name), -1);
+    if (index >= 0)
+        FLastFound = index;
+    return index;
+}
+
+// Whether the section at index is the first one of the name.
+bool TIniFile::IsSectionNamed(qsizetype index, QByteArrayView name) const
+{
+    if (index >= qsizetype(FSections.size()) || !FSections[index].FirstOfName)
+        return false;
+    const std::optional<THeader> header = NextHeader(SectionBytes(index), 0);
+    if (!header || !SameName(header->Name, name))
+        return false;
+    FLastFound = index;
+    return true;
 }
 
 qsizetype TIniFile::SectionEnd(qsizetype index) const
@@ -270,15 +312,15 @@ QByteArrayView TIniFile::SectionBytes(qsizetype index) const
 {
     const TSection &section = FSections[index];
     if (section.Written >= 0)
-        return FWrittenTexts[section.Written];
+        return FWrittenTexts[section.Written].View();
     return QByteArrayView(FContent).sliced(section.Begin, SectionEnd(index) - section.Begin);
 }
 
-QByteArray &TIniFile::WrittenText(qsizetype index)
+TArenaText &TIniFile::WrittenText(qsizetype index)
 {
     if (FSections[index].Written < 0) {
-        FWrittenTexts.push_back(SectionBytes(index).toByteArray());
-        FSections[index].Written = qsizetype(FWrittenTexts.size()) - 1;
+        FWrittenTexts.push_back(FArena.Copy(SectionBytes(index)));
+        FSections[index].Written = int(FWrittenTexts.size()) - 1;
     }
     return FWrittenTexts[FSections[index].Written];
 }
@@ -314,30 +356,34 @@ qsizetype TIniFile::AddSection(QByteArrayView name)
     // A last line without a line end gets one before the new header.
     const qsizetype last = qsizetype(FSections.size()) - 1;
     const QByteArrayView lastBytes = SectionBytes(last);
-    if (!lastBytes.isEmpty() && !lastBytes.endsWith('\n'))
-        WrittenText(last).append("\r\n");
+    if (!lastBytes.isEmpty() && !lastBytes.endsWith('\n')) {
+        TArenaText &text = WrittenText(last);
+        FArena.Replace(text, text.Size, text.Size, "\r\n");
+    }
     const QByteArray &ownName = FAddedNames.emplace_back(name.toByteArray());
     const qsizetype index = qsizetype(FSections.size());
     FSectionIndex.insert(TSectionName(ownName), index);
     FSections.push_back({FContent.size()});
-    WrittenText(index) = '[' + ownName + "]\r\n";
+    FWrittenTexts.push_back(FArena.Copy('[' + ownName + "]\r\n"));
+    FSections.back().Written = int(FWrittenTexts.size()) - 1;
     return index;
 }
 
 void TIniFile::WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArrayView value)
 {
     BuildTable();
-    qsizetype index = FSectionIndex.value(TSectionName(section), -1);
+    qsizetype index = SectionIndex(section);
     if (index < 0)
         index = AddSection(section);
-    QByteArray &text = WrittenText(index);
+    TArenaText &edited = WrittenText(index);
+    const QByteArrayView text = edited.View();
 
     // The bytes from first to last are replaced by the key's line, which ends in CRLF.
     QVarLengthArray<char, 256> line;
     qsizetype first = 0;
     qsizetype last = 0;
     if (const std::optional<TLine> old = FindKey(text, ident)) {
-        const QByteArrayView oldText = QByteArrayView(text).sliced(old->Begin, old->TextEnd - old->Begin);
+        const QByteArrayView oldText = text.sliced(old->Begin, old->TextEnd - old->Begin);
         const QByteArrayView key = TrimView(oldText.first(oldText.indexOf('='))); // keeps its spelling
         line.append(key.data(), key.size());
         first = old->Begin;
@@ -346,28 +392,26 @@ void TIniFile::WriteBytes(QByteArrayView section, QByteArrayView ident, QByteArr
         // the empty line that a previous such value left behind, so rewrites do not pile up.
         if (value.endsWith('\n') && last < text.size()) {
             const TLine next = LineAt(text, last);
-            if (IsBlank(QByteArrayView(text).sliced(next.Begin, next.TextEnd - next.Begin)))
+            if (IsBlank(text.sliced(next.Begin, next.TextEnd - next.Begin)))
                 last = next.End;
         }
     } else {
         // A new key goes after the last line that is not blank (the header at least).
         for (qsizetype start = 0; start < text.size();) {
             const TLine each = LineAt(text, start);
-            if (!IsBlank(QByteArrayView(text).sliced(each.Begin, each.TextEnd - each.Begin)))
+            if (!IsBlank(text.sliced(each.Begin, each.TextEnd - each.Begin)))
                 first = each.End;
             start = each.End;
         }
-        if (text.at(first - 1) != '\n') {
-            text.insert(first, "\r\n");
-            first += 2;
-        }
         last = first;
+        if (text.at(first - 1) != '\n')
+            line.append("\r\n", 2);
         line.append(ident.data(), ident.size());
     }
     line.append('=');
     line.append(value.data(), value.size());
     line.append("\r\n", 2);
-    text.replace(first, last - first, QByteArrayView(line.constData(), line.size()));
+    FArena.Replace(edited, first, last, QByteArrayView(line.constData(), line.size()));
     FModified = true;
 }
 
@@ -393,13 +437,13 @@ void TIniFile::DeleteKey(const QString &section, const QString &ident)
 void TIniFile::DeleteBytes(QByteArrayView section, QByteArrayView ident)
 {
     BuildTable();
-    const qsizetype index = FSectionIndex.value(TSectionName(section), -1);
+    const qsizetype index = SectionIndex(section);
     if (index < 0)
         return;
     const std::optional<TLine> line = FindKey(SectionBytes(index), ident);
     if (!line)
         return;
-    WrittenText(index).remove(line->Begin, line->End - line->Begin);
+    FArena.Replace(WrittenText(index), line->Begin, line->End, {});
     FModified = true;
 }
 
@@ -418,9 +462,9 @@ void TIniFile::PutContent(TPut &&put) const
         const TSection &section = FSections[index];
         if (section.Written < 0)
             continue;
-        const QByteArray &text = FWrittenTexts[section.Written];
+        const TArenaText &text = FWrittenTexts[section.Written];
         put(FContent.constData() + from, section.Begin - from);
-        put(text.constData(), text.size());
+        put(text.Data, text.Size);
         from = SectionEnd(index);
     }
     put(FContent.constData() + from, FContent.size() - from);
@@ -434,7 +478,7 @@ void TIniFile::UpdateFile()
     for (qsizetype index = 0; index < qsizetype(FSections.size()); ++index) {
         const TSection &section = FSections[index];
         if (section.Written >= 0)
-            size += FWrittenTexts[section.Written].size() - (SectionEnd(index) - section.Begin);
+            size += FWrittenTexts[section.Written].Size - (SectionEnd(index) - section.Begin);
     }
     // A sealed file is sealed whole, before anything is written: the text in its encoding, sealed.
     TFileBytes sealed;

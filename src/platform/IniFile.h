@@ -2,6 +2,7 @@
 
 #include "FileBytes.h"
 #include "FileEncoding.h"
+#include "TextArena.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -59,7 +60,10 @@ private:
     struct TSection
     {
         qsizetype Begin;
-        qsizetype Written = -1; // its own bytes in FWrittenTexts, once written
+        int Written = -1;      // its own bytes in FWrittenTexts, once written
+        // The first section whose header reads as its name (an added section's name may read
+        // otherwise, e.g. one with a ']' in it, so it is found by the index alone).
+        bool FirstOfName = false;
     };
     // A line in a section's bytes: its text ends at TextEnd, its line end (if any) at End.
     struct TLine
@@ -99,9 +103,11 @@ private:
     std::optional<TFound> SearchSection(QByteArrayView name) const;
     void BuildTable() const;
     std::optional<QByteArrayView> FindSection(QByteArrayView name) const;
+    qsizetype SectionIndex(QByteArrayView name) const;
+    bool IsSectionNamed(qsizetype index, QByteArrayView name) const;
     qsizetype SectionEnd(qsizetype index) const;
     QByteArrayView SectionBytes(qsizetype index) const;
-    QByteArray &WrittenText(qsizetype index);
+    TArenaText &WrittenText(qsizetype index);
     qsizetype AddSection(QByteArrayView name);
     void DeleteBytes(QByteArrayView section, QByteArrayView ident);
     // Hands the file's content, piece by piece, to put(data, size).
@@ -117,7 +123,9 @@ private:
     mutable QHash<TSectionName, qsizetype> FSectionIndex;
     mutable QVarLengthArray<TFound, FewSearches> FFound;
     mutable qsizetype FSearches = 0;
-    std::vector<QByteArray> FWrittenTexts;
+    mutable qsizetype FLastFound = 0; // the section that the index found last
+    TTextArena FArena;
+    std::vector<TArenaText> FWrittenTexts;
     // The names of sections added by writes, which the index points into (moving a QByteArray
     // keeps its bytes where they are).
     std::vector<QByteArray> FAddedNames;

@@ -105,6 +105,45 @@ private slots:
         QCOMPARE(searched.ReadString(section, ident, "-"), expected);
     }
 
+    // Sections are mostly looked up in file order; in any order, and after writes, a look-up
+    // through the index finds the first section of the name.
+    void LookUpsInAnyOrderFindTheFirstSection_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("written"); // a section given key "k" value "9" first, or empty
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QStringList>("expected"); // of key "k", "-" when missing
+        QTest::newRow("in file order, each twice") << QByteArray("[a]\nk=1\n[b]\nk=2\n[c]\nk=3\n") << QString()
+                                                   << QStringList{"a", "a", "b", "B", "c", "c"}
+                                                   << QStringList{"1", "1", "2", "2", "3", "3"};
+        QTest::newRow("out of order") << QByteArray("[c]\nk=3\n[a]\nk=1\n[b]\nk=2\n") << QString()
+                                      << QStringList{"a", "c", "b", "a", "d", "b"}
+                                      << QStringList{"1", "3", "2", "1", "-", "2"};
+        QTest::newRow("a repeated name right after")
+            << QByteArray("[b]\nk=1\n[x]\nk=0\n[B]\nk=2\n[x]\nk=4\n") << QString()
+            << QStringList{"x", "b", "b", "x"} << QStringList{"0", "1", "1", "0"};
+        QTest::newRow("after a write") << QByteArray("[a]\nk=1\n[b]\nk=2\n") << QString("a")
+                                       << QStringList{"a", "b", "a"} << QStringList{"9", "2", "9"};
+        QTest::newRow("an added name that reads as another")
+            << QByteArray("[s]\nk=1\n") << QString("s]") << QStringList{"s]", "s", "s]"}
+            << QStringList{"9", "1", "9"};
+    }
+    void LookUpsInAnyOrderFindTheFirstSection()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, written);
+        QFETCH(QStringList, sections);
+        QFETCH(QStringList, expected);
+        WriteBytes(Path(), file);
+        TIniFile ini(Path());
+        for (const QString &other : QStringList{"o1", "o2", "o3", "o4", "o5", "o6", "o7", "o8"})
+            QCOMPARE(ini.ReadString(other, "k", "-"), QStringLiteral("-"));
+        if (!written.isEmpty())
+            ini.WriteString(written, "k", "9");
+        for (qsizetype i = 0; i < sections.size(); ++i)
+            QCOMPARE(ini.ReadString(sections[i], "k", "-"), expected[i]);
+    }
+
     void ReadInteger_data()
     {
         QTest::addColumn<QByteArray>("value");
