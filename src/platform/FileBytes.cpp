@@ -9,9 +9,12 @@
 
 namespace {
 
-// glibc serves an allocation of 32 MiB or more with fresh memory every time; smaller ones come
-// from memory that the heap reuses, which costs less than a fresh mapping.
-constexpr qsizetype OwnMemoryFrom = qsizetype(32) << 20;
+// glibc serves an allocation of 32 MiB or more with fresh memory every time; a smaller file read
+// with readAll lands in memory that the heap reuses, which costs less than a fresh mapping.
+constexpr qsizetype ReadIntoOwnMemoryFrom = qsizetype(32) << 20;
+// Room made to be filled (a sealed file opened or sealed) came fresh from the heap at every store
+// operation all the same: from 2 MiB on, huge pages make it cheaper.
+constexpr qsizetype AllocateOwnMemoryFrom = qsizetype(2) << 20;
 
 } // namespace
 
@@ -41,7 +44,7 @@ char *TFileBytes::Allocate(qsizetype size)
 {
     Release();
     void *mapping = MAP_FAILED;
-    if (size >= OwnMemoryFrom)
+    if (size >= AllocateOwnMemoryFrom)
         mapping = mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
         FBytes = QByteArray(size, Qt::Uninitialized);
@@ -66,7 +69,7 @@ bool TFileBytes::Read(QFile &file)
 {
     Release();
     const qint64 expected = std::max<qint64>(file.size() - file.pos(), 0);
-    if (expected < OwnMemoryFrom) { // readAll reuses the heap's memory best
+    if (expected < ReadIntoOwnMemoryFrom) { // readAll reuses the heap's memory best
         FBytes = file.readAll();
         return file.error() == QFileDevice::NoError;
     }
