@@ -1,45 +1,22 @@
 #include "PlacesList.h"
 
 #include "RecordStore.h"
+#include "TitleSearch.h"
 
 #include <QListWidget>
 
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <numeric>
 
 namespace {
 
 // Beyond this many lines that left or came, sorting the whole list anew is as quick.
 constexpr qsizetype MaxPatchedLines = 64;
 
-// The platform's list box order is alphabetical, without regard to case. The C locale has no
-// alphabet of its own, so it takes English's.
-QLocale ListLocale()
-{
-    const QLocale locale;
-    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
-}
-
-// The title part of a list line (or of a title as typed) without the padding: every title part
-// has the same width, so the lines sort as their titles and the collator sees no padding.
-QStringView UnpaddedTitle(QStringView line)
-{
-    QStringView title = line.left(Profile::ListTitleWidth);
-    while (title.endsWith(u' '))
-        title.chop(1);
-    return title;
-}
-
-QStringView RecordDigits(QStringView line)
-{
-    return line.mid(Profile::ListTitleWidth);
-}
-
 int RecordNumber(QStringView line)
 {
-    return RecordDigits(line).toInt();
+    return TTitleSearch::RecordDigits(line).toInt();
 }
 
 // The title part of a list line (or a title as typed) folded to one case and hashed: the look-up
@@ -47,7 +24,7 @@ int RecordNumber(QStringView line)
 // alike exactly when their unpadded parts do.
 size_t ListedTitleKey(QStringView line)
 {
-    const QStringView unpadded = UnpaddedTitle(line);
+    const QStringView unpadded = TTitleSearch::Title(line);
     std::array<char16_t, Profile::ListTitleWidth> folded;
     const auto size = std::min<size_t>(size_t(unpadded.size()), folded.size());
     for (size_t i = 0; i < size; ++i) {
@@ -60,12 +37,6 @@ size_t ListedTitleKey(QStringView line)
     return qHashBits(folded.data(), size * sizeof(char16_t));
 }
 
-// The collator's key of a title, without a copy of the title.
-QCollatorSortKey TitleSortKey(const QCollator &collator, QStringView title)
-{
-    return collator.sortKey(QString::fromRawData(title.data(), title.size()));
-}
-
 } // namespace
 
 TPlacesList::TPlacesList(QListWidget *list)
@@ -76,13 +47,12 @@ TPlacesList::TPlacesList(QListWidget *list)
 void TPlacesList::Fill(QStringList lines)
 {
     const QSignalBlocker blocker(FList);
-    const QLocale locale = ListLocale();
-    if (FFilled && FCollator.locale() == locale && Patch(lines)) {
+    const QLocale locale = TTitleSearch::UserLocale();
+    if (FFilled && FSearch.Locale() == locale && Patch(lines)) {
         FList->selectionModel()->clear(); // as a refill leaves it; the list stays scrolled where it was
         return;
     }
-    FCollator.setLocale(locale);
-    FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    FSearch = TTitleSearch(locale);
     Rebuild(std::move(lines));
     FFilled = true;
 }
@@ -97,22 +67,10 @@ void TPlacesList::Rebuild(QStringList lines)
     FList->clear();
     FLines.clear();
     FListedTitles.clear();
-    std::vector<QCollatorSortKey> titles;
-    titles.reserve(lines.size());
     FListedTitles.reserve(lines.size());
-    for (const QString &line : std::as_const(lines)) {
-        titles.push_back(TitleSortKey(FCollator, UnpaddedTitle(line)));
+    for (const QString &line : std::as_const(lines))
         FListedTitles.push_back(ListedTitleKey(line));
-    }
-    // The sort moves indexes, not keys (a key has no cheap move). Equal titles sort as the
-    // digits of their numbers.
-    std::vector<qsizetype> order(size_t(lines.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int byTitle = titles[size_t(a)].compare(titles[size_t(b)]);
-        return byTitle != 0 ? byTitle < 0 : RecordDigits(lines.at(a)) < RecordDigits(lines.at(b));
-    });
-    titles = {}; // the keys go before the items come
+    const std::vector<qsizetype> order = FSearch.SortOrder(lines);
     std::sort(FListedTitles.begin(), FListedTitles.end());
     QStringList sorted;
     sorted.reserve(lines.size());
@@ -165,21 +123,14 @@ bool TPlacesList::Patch(const QStringList &lines)
     return true;
 }
 
-// The order of a rebuild: by the collator's keys of the titles, then by the number's digits.
-bool TPlacesList::SortsBefore(const QString &line, const QCollatorSortKey &title, QStringView number) const
-{
-    const int byTitle = TitleSortKey(FCollator, UnpaddedTitle(line)).compare(title);
-    return byTitle != 0 ? byTitle < 0 : RecordDigits(line) < number;
-}
-
 int TPlacesList::FirstRowNotBefore(const QString &line) const
 {
-    const QCollatorSortKey title = TitleSortKey(FCollator, UnpaddedTitle(line));
+    const QCollatorSortKey title = FSearch.SortKey(TTitleSearch::Title(line));
     int low = 0;
     int high = FList->count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (SortsBefore(FList->item(middle)->text(), title, RecordDigits(line)))
+        if (FSearch.SortsBefore(FList->item(middle)->text(), title, TTitleSearch::RecordDigits(line)))
             low = middle + 1;
         else
             high = middle;

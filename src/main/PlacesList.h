@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QCollator>
+#include "TitleSearch.h"
+
 #include <QStringList>
 
 #include <vector>
 
 class QListWidget;
 
-// The window's list of titles: the catalogue's lines sorted as the platform's list box sorts
-// them, and the look-up of the titles it shows. A refill after Save or Delete changes only the
-// lines that changed; the list then looks as if it had been filled anew.
+// The window's list of titles: the catalogue's lines in the order of TTitleSearch, and the
+// look-up of the titles it shows. A refill after Save or Delete changes only the lines that
+// changed; the list then looks as if it had been filled anew.
 class TPlacesList
 {
 public:
@@ -26,11 +27,10 @@ public:
 private:
     void Rebuild(QStringList lines);
     bool Patch(const QStringList &lines);
-    bool SortsBefore(const QString &line, const QCollatorSortKey &title, QStringView number) const;
     int FirstRowNotBefore(const QString &line) const;
 
     QListWidget *FList;
-    QCollator FCollator;
+    TTitleSearch FSearch;
     QStringList FLines; // the lines shown, in file order; the items share their text
     std::vector<size_t> FListedTitles; // the titles of the lines, case-folded and hashed, in order
     bool FFilled = false;
