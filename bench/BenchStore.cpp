@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Store operations on generated profiles of 1,000 to 100,000 entries, next to two baselines:
 // the floor (read the file and split it into lines; write the same bytes back) and the
 // per-value way of the original platform (every value read or written opens the file anew).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window at scale, on the offscreen platform: the time from a successful unlock to the
 // list filled, from Save to the list rebuilt, and of a pick; and the process's peak memory.
 //   hv_bench_window generate <entries> <folder> [sealed]

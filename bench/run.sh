@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (Release, into build-bench/) and runs hv_bench; every argument goes
 # to hv_bench, e.g. --benchmark_filter=CatalogueLoad --benchmark_repetitions=5.
 #   --quick   the smallest size once, briefly, the per-value passes sampled (for CI)

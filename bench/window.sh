@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds hv_bench_window (Release, into build-bench/) and measures the window at 10,000 and
 # 100,000 entries, three runs each, and the empty window's footprint (0 entries). With
 # HV_WINDOW_SEALED=1 the profile files are sealed (the unlock then includes Argon2id).

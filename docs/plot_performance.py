@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns the JSON output of hv_bench (with --benchmark_repetitions) into the figures of
 docs/PERFORMANCE.md: a Markdown table of the medians on standard output and a log-log SVG
 chart of time against entries.

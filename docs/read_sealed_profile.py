@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the legacy profile file inside a sealed one.
 
 Usage: read_sealed_profile.py hollyvane.ini hollyvane.dat > legacy.ini

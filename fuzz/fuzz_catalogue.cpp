@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record store on an arbitrary profile file, with a password set: the catalogue scan,
 // the free-number search, reading entries and the re-key pass over every scanned entry,
 // then writing the file. None of it may crash, hang or read outside its data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field cipher on arbitrary text: deciphering never reads outside the text or the key,
 // and enciphering then deciphering gives back the trimmed text for every key index.
 

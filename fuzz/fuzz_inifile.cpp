@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file on arbitrary bytes: read a few values, write one, write the file back.
 // Every line that the write did not touch must still be there, in order and byte for byte,
 // and the written value must read back trimmed (a trailing line feed read back without it).

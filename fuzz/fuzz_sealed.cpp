@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sealed profile file's reader on arbitrary bytes, with one key: the header and the opening
 // come to a result without a crash, nothing but a sealed file opens, and what opens seals and
 // opens again to the same bytes. The seed files are sealed under this key.

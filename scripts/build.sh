@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds into build/ (tests included), or into the folder that HV_BUILD_DIR
 # names. Extra arguments go to cmake.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for a bounded time
 # on a copy of its seed corpus. Usage: scripts/fuzz.sh [seconds per target]; the time can
 # also come from HV_FUZZ_SECONDS (default 30). Fails when a target finds a crash, a leak or

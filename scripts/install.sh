@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Hollyvane (scripts/build.sh) and installs it for the current user: the executable in
 # a folder of its own, <prefix>/lib/hollyvane/, where it keeps hollyvane.ini and hollyvane.dat;
 # a link to it in <prefix>/bin/; its menu entry and icons under <prefix>/share/.

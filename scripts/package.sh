@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Hollyvane (scripts/build.sh) and its Debian package, hollyvane_<version>_amd64.deb,
 # into the current folder, or into the folder given.
 # Install it with: sudo apt install ./hollyvane_<version>_amd64.deb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots, docs/password-dialog.png, docs/main-window.png and
 # docs/generated-password.png, from the
 # built program (build/src/app/hollyvane, or under HV_BUILD_DIR; built with scripts/build.sh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by `cmake --install` (included from cmake_install.cmake, so CMAKE_INSTALL_PREFIX is the
 # prefix of this install). Needs HV_DESKTOP_TEMPLATE, HV_INSTALL_APPDIR and HV_INSTALL_BINDIR.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (scripts/package.sh, or `cpack -G DEB` in the build folder): the program
 # in /usr/bin, the menu entry, the icons, the AppStream file, the manual page and the package's
 # own documents. Installed system-wide, the program keeps its data files in each user's data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hollyvane: start-up, shutdown and the process exit codes.
 //
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key store's part in the sealed vault: the vault key, made once per run.
 #include "iDat.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+E: sealing the vault and unsealing it again, each in one store operation.
 #include "Main.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Ending by a signal the ordinary way. SIGTERM, SIGHUP and SIGINT (logout, kill, Ctrl+C in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for a desktop service on a test bus: takes the service's name (unless it is told to
 // be an impostor), answers logind's look-up of the session, prints "ready", then sends the
 // service's signal once for every line it reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sealed vault in the window: start-up with a sealed file, the store operations on it,
 // Ctrl+E both ways and Ctrl+G. Sealed files written here use low limits; Ctrl+E seals with the
 // program's own.

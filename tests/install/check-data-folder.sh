@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A program in a folder its user cannot write (as in a system-wide install) keeps its files in
 # the user's data folder: $XDG_DATA_HOME/hollyvane, else ~/.local/share/hollyvane, made 0700.
 # Root writes everywhere, so as root the program runs as the user "nobody" (setpriv); as any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a built tree into a temporary prefix and checks the layout a desktop expects: the
 # executable in <prefix>/lib/hollyvane/, a relative link to it in <prefix>/bin/, the icons,
 # and a menu entry that starts the real executable. Then starts the program through the link

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a built tree and checks it: its files, its control fields and
 # computed dependencies, the AppStream file (appstreamcli), the menu entry, the manual page,
 # and lintian with no errors.

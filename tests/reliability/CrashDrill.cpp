@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hv_crashdrill <profile> <key file> <password> <kind>: runs the window's store operations on a
 // profile file, one after another, until it is killed. Kinds:
 //   save-delete  save a new entry (under the number NextRecordNumber gives), then delete it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file survives the process dying at any moment of a store operation: hv_crashdrill
 // runs the window's operations on a file of a few thousand entries and is killed at random
 // moments, many of them inside the write; afterwards the file is always one whole state.

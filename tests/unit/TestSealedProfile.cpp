@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sealed profile file's cryptography on its own: sealing and opening, the header, and
 // what every kind of damage reads as. Keys are derived with low limits, as the reader follows
 // the header.
