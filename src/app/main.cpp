@@ -4,8 +4,8 @@
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
 // dialog was closed; 3 another Hollyvane is using the same files; 4 the profile file is damaged
 // (or sealed by a newer Hollyvane);
-// 5 a wrong password; 6 no key could be derived from the password; 9 the master key file is
-// missing or could not be read or created; 100 the idle timeout passed
+// 5 a wrong password three times; 6 no key could be derived from the password; 9 the master key file
+// is missing or could not be read or created; 100 the idle timeout passed
 // (or the screen locked); 128 + n the signal n (SIGTERM, SIGHUP, SIGINT) ended the run.
 #include "Application.h"
 

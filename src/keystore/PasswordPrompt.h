@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
+#include "SecureMemory.h"
+
 #include <QChar>
 #include <QString>
+
+#include <memory>
 
 // What the unlock sequence needs of the password dialog.
 class TPasswordPrompt
@@ -15,7 +18,11 @@ public:
     virtual void SetHeight(int height) = 0;
     // The character shown for every typed character; QChar() shows the text itself.
     virtual void SetPasswordChar(QChar c) = 0;
+    // The line above the box; an empty text gives the dialog's own.
+    virtual void SetHint(const QString &hint) = 0;
     // mrOk when a password was accepted, anything else when the dialog was closed.
     virtual int ShowModal() = 0;
-    virtual QByteArray GetPassword() const = 0;
+    // The password accepted last, handed over in guarded memory: the dialog keeps no copy of it.
+    // nullptr when none was accepted since the last call.
+    virtual std::unique_ptr<TSecureBytes> TakePassword() = 0;
 };

@@ -22,18 +22,16 @@ const TVaultKey &TdmiDat::UnlockVault(const QString &fileName, const TSealedHead
         MessageDlg(QStringLiteral("The key file %1 is missing.").arg(FKeyFile), TMsgDlgType::Error, mbOK, 0);
         ExitProcess(9);
     }
-    FPrompt->SetCaption(QStringLiteral("Enter Password"));
-    FPrompt->SetHeight(72);
-    FPrompt->SetPasswordChar(u'#');
-    if (FPrompt->ShowModal() != mrOk)
-        ExitProcess(2);
     LoadMasterKey();
-    const QByteArray typed = FPrompt->GetPassword();
-    FVaultKey = TVaultKey::Derive(TrimView(typed), TKeyFileBytes(FMasterKey.data(), 256), header);
-    if (!FVaultKey) {
-        MessageDlg(QStringLiteral("Authentication Error"), TMsgDlgType::Error, mbOK, 0);
-        ExitProcess(6);
-    }
+    AskUntilAccepted([&] {
+        FVaultKey = TVaultKey::Derive(TrimView(Password()), TKeyFileBytes(FMasterKey.data(), 256), header);
+        if (!FVaultKey)
+            AuthenticationError();
+        if (FVaultKey->Opens(header))
+            return QString();
+        FVaultKey.reset();
+        return SealedResultMessage(TSealedResult::BadPassword, fileName);
+    });
     FSealedFile = fileName;
     return *FVaultKey;
 }

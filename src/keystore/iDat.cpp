@@ -239,61 +239,124 @@ int TdmiDat::HeldPasswordSum() const
     return sum;
 }
 
+namespace {
+
+const QString BadPassword = QStringLiteral("Bad Password");
+const QString ConfirmHint
+    = QStringLiteral("This vault has not been opened here before: type the password again to confirm it.");
+const QString PasswordsDiffer = QStringLiteral("The two passwords differ.");
+
+bool SameBytes(const TSecureBytes &a, const TSecureBytes &b)
+{
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
 int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
 {
-    if (FPassword)
+    if (FUnlocked)
         return 0;
     FSeed = seed;
     FDimmer = dimmer;
-    const bool passwordSet = IsPasswordSet(seed, dimmer);
-    if (passwordSet) {
-        FPrompt->SetCaption(QStringLiteral("Enter Password"));
-        FPrompt->SetHeight(72);
-        FPrompt->SetPasswordChar(u'#');
-    } else if (!FSealedFile.isEmpty()) {
-        MessageDlg(SealedResultMessage(TSealedResult::Damaged, FSealedFile), TMsgDlgType::Error, mbOK, 0);
-        ExitProcess(SealedResultExitCode(TSealedResult::Damaged));
-    } else {
-        if (MessageDlg(QStringLiteral("No Password Detected\n\nDo you want to set one now?"), TMsgDlgType::Warning,
-                       mbYes | mbNo, 0)
-            != mrYes)
-            return 0;
-        FPrompt->SetCaption(QStringLiteral("Enter New Password"));
-        FPrompt->SetHeight(127);
-        InitSodium();
-        FSeed = static_cast<int>(randombytes_uniform(255)) + 1;
-    }
-    // A sealed vault's password was typed when its file was opened.
-    if (FSealedFile.isEmpty() && FPrompt->ShowModal() != mrOk)
-        ExitProcess(2);
-    const QByteArray typed = FPrompt->GetPassword();
-    FPassword = std::make_unique<TSecureBytes>(std::size_t(typed.size()));
-    std::copy(typed.begin(), typed.end(), FPassword->data());
-    if (!passwordSet) {
-        FDimmer = HeldPasswordSum();
-        if (!ReplaceMasterKey()) {
-            MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);
-            ExitProcess(9);
+    if (!IsPasswordSet(seed, dimmer)) {
+        if (!FSealedFile.isEmpty()) {
+            MessageDlg(SealedResultMessage(TSealedResult::Damaged, FSealedFile), TMsgDlgType::Error, mbOK, 0);
+            ExitProcess(SealedResultExitCode(TSealedResult::Damaged));
         }
+        return SetNewPassword();
     }
-    if (HeldPasswordSum() != FDimmer) {
-        MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);
+    if (FSealedFile.isEmpty()) {
+        AskUntilAccepted([&] { return CheckPassword(verifier, true); });
+    } else if (const QString failure = CheckPassword(verifier, false); !failure.isEmpty()) {
+        // A sealed vault's password was typed, and checked, when its file was opened.
+        MessageDlg(failure, TMsgDlgType::Error, mbOK, 0);
         ExitProcess(5);
     }
-    if (!DeriveKey(Password())) {
-        MessageDlg(QStringLiteral("Authentication Error"), TMsgDlgType::Error, mbOK, 0);
-        ExitProcess(6);
+    FUnlocked = true;
+    return 0;
+}
+
+int TdmiDat::SetNewPassword()
+{
+    if (MessageDlg(QStringLiteral("No Password Detected\n\nDo you want to set one now?"), TMsgDlgType::Warning,
+                   mbYes | mbNo, 0)
+        != mrYes)
+        return 0;
+    InitSodium();
+    FSeed = static_cast<int>(randombytes_uniform(255)) + 1;
+    FPassword = AskPassword(QStringLiteral("Enter New Password"), 127, QString());
+    FDimmer = HeldPasswordSum();
+    if (!ReplaceMasterKey()) {
+        MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);
+        ExitProcess(9);
     }
+    if (!DeriveKey(Password()))
+        AuthenticationError();
+    FNewVerifier = TVerifier::Make(TVerifier::TBytes(FDerivedKey.data(), FDerivedKey.size()),
+                                   TVerifier::TBytes(FMasterKey.data(), FMasterKey.size()));
+    FUnlocked = true;
+    return 1;
+}
+
+void TdmiDat::AuthenticationError()
+{
+    MessageDlg(QStringLiteral("Authentication Error"), TMsgDlgType::Error, mbOK, 0);
+    ExitProcess(6);
+}
+
+std::unique_ptr<TSecureBytes> TdmiDat::AskPassword(const QString &caption, int height, const QString &hint)
+{
+    FPrompt->SetCaption(caption);
+    FPrompt->SetHint(hint);
+    FPrompt->SetHeight(height);
+    if (FPrompt->ShowModal() != mrOk)
+        ExitProcess(2);
+    return FPrompt->TakePassword();
+}
+
+void TdmiDat::AskUntilAccepted(const std::function<QString()> &check)
+{
+    for (int tried = 1;; ++tried) {
+        FPrompt->SetPasswordChar(u'#');
+        FPassword = AskPassword(QStringLiteral("Enter Password"), 72, QString());
+        const QString failure = check();
+        if (failure.isEmpty())
+            return;
+        FPassword.reset();
+        MessageDlg(failure, TMsgDlgType::Error, mbOK, 0);
+        if (tried == PasswordTries)
+            ExitProcess(5);
+    }
+}
+
+QString TdmiDat::CheckPassword(const QString &verifier, bool confirmFirstOpening)
+{
+    if (HeldPasswordSum() != FDimmer)
+        return BadPassword;
+    if (!DeriveKey(Password()))
+        AuthenticationError();
     const TVerifier::TBytes derivedKey(FDerivedKey.data(), FDerivedKey.size());
     const TVerifier::TBytes masterKey(FMasterKey.data(), FMasterKey.size());
-    const auto verdict = passwordSet ? TVerifier::Check(verifier, derivedKey, masterKey)
-                                     : TVerifier::TVerdict::NotForThisKey;
-    // Same letters in another order pass the check value, but not the verifier.
-    if (verdict == TVerifier::TVerdict::DoesNotMatch) {
-        MessageDlg(QStringLiteral("Bad Password"), TMsgDlgType::Error, mbOK, 0);
-        ExitProcess(5);
+    switch (TVerifier::Check(verifier, derivedKey, masterKey)) {
+    case TVerifier::TVerdict::Matches:
+        return {};
+    case TVerifier::TVerdict::DoesNotMatch:
+        return BadPassword; // same letters in another order pass the check value, but not the verifier
+    case TVerifier::TVerdict::NotForThisKey:
+        break;
     }
-    if (verdict == TVerifier::TVerdict::NotForThisKey)
-        FNewVerifier = TVerifier::Make(derivedKey, masterKey);
-    return passwordSet ? 0 : 1;
+    // Nothing here tells a password with the right letters in another order from the right one,
+    // and the verifier made now holds for good: the password is typed twice first. A sealed
+    // file's key check has already told them apart.
+    if (confirmFirstOpening && !ConfirmPassword())
+        return PasswordsDiffer;
+    FNewVerifier = TVerifier::Make(derivedKey, masterKey);
+    return {};
+}
+
+bool TdmiDat::ConfirmPassword()
+{
+    const std::unique_ptr<TSecureBytes> again = AskPassword(QStringLiteral("Confirm Password"), 127, ConfirmHint);
+    return SameBytes(*again, *FPassword);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TPasswordPrompt;
@@ -52,9 +53,9 @@ public:
     }
 
     // 1 when this call set a new password, else 0; ends the process on a cancelled dialog (2),
-    // a wrong password (5), a key that cannot be derived (6) or a key file that cannot be read
-    // or made (9). verifier is the stored check of the password; it refuses what the check
-    // value lets through.
+    // a third wrong password (5), a key that cannot be derived (6) or a key file that cannot be
+    // read or made (9). verifier is the stored check of the password; it refuses what the check
+    // value lets through. Without one for this key file the password is asked for twice.
     int Unlock(int seed, int dimmer, const QString &verifier = QString());
     int GetSeed() const { return FSeed; }
     int GetDimmer() const { return FDimmer; }
@@ -75,10 +76,25 @@ public:
     const TVaultKey &UnlockVault(const QString &fileName, const TSealedHeader &header) override;
     void MakeVaultKey();
 
+    // A wrong password gets "Bad Password" and another try, up to this many in all.
+    static constexpr int PasswordTries = 3;
+
 private:
     static TKey Copy(const TSecureBytes &key);
     QByteArrayView Password() const;
     int HeldPasswordSum() const;
+    int SetNewPassword();
+    // No key could be made from the password: ends the process with 6.
+    [[noreturn]] static void AuthenticationError();
+    // Shows the password dialog; ends the process with 2 when it is closed.
+    std::unique_ptr<TSecureBytes> AskPassword(const QString &caption, int height, const QString &hint);
+    // Asks for the password until check, run with it held, says nothing against it: what it says
+    // is shown, and the third time ends the process with 5.
+    void AskUntilAccepted(const std::function<QString()> &check);
+    // What is wrong with the held password for the settings' check value and this verifier;
+    // empty when it opens the vault.
+    QString CheckPassword(const QString &verifier, bool confirmFirstOpening);
+    bool ConfirmPassword();
 
     // The key material lives in guarded memory, wiped when freed and at every exit code.
     TSecureBytes FMasterKey{256};
@@ -86,6 +102,7 @@ private:
     TSecureBytes FScratch{256};
     // None until a password is accepted.
     std::unique_ptr<TSecureBytes> FPassword;
+    bool FUnlocked = false;
     int FDimmer = 0;
     int FSeed = 0;
     QString FNewVerifier;

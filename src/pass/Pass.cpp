@@ -43,6 +43,7 @@ TfrmPass::TfrmPass(QWidget *parent) : QDialog(parent), FUi(std::make_unique<Ui::
     FUi->setupUi(this);
     ePW = FUi->ePW;
     Label1 = FUi->Label1;
+    FDesignHint = Label1->text();
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setWindowIcon(HollyvaneIcon());
@@ -73,12 +74,26 @@ void TfrmPass::SetCaption(const QString &caption)
 
 void TfrmPass::SetHeight(int height)
 {
+    FHeight = height;
     // The label and the box keep their distance to the bottom edge: a shorter dialog shows
-    // the box alone.
-    const int client = std::max(0, height - (DesignHeight - DesignClientHeight));
+    // the box alone. A hint of more lines than the label's one makes the dialog taller.
+    int client = std::max(0, height - (DesignHeight - DesignClientHeight));
+    int label = DesignLabelHeight;
+    if (!FHint.isEmpty() && client >= DesignClientHeight) {
+        label = std::max(label, Label1->heightForWidth(Label1->width()));
+        client += label - DesignLabelHeight;
+    }
     setFixedSize(339, client);
-    Label1->move(24, client - (DesignClientHeight - 18));
+    Label1->setGeometry(24, client - (DesignClientHeight - 18 - DesignLabelHeight) - label, Label1->width(), label);
     ePW->move(8, client - (DesignClientHeight - 57));
+}
+
+void TfrmPass::SetHint(const QString &hint)
+{
+    FHint = hint;
+    Label1->setText(hint.isEmpty() ? FDesignHint : hint);
+    Label1->setWordWrap(!hint.isEmpty());
+    SetHeight(FHeight);
 }
 
 void TfrmPass::SetPasswordChar(QChar c)
@@ -101,18 +116,19 @@ int TfrmPass::ShowModal()
     return exec();
 }
 
-QByteArray TfrmPass::GetPassword() const
+std::unique_ptr<TSecureBytes> TfrmPass::TakePassword()
 {
-    return FPassword;
+    return std::move(FPassword);
 }
 
-bool TfrmPass::AcceptPassword(const QByteArray &password)
+bool TfrmPass::AcceptPassword(QStringView typed)
 {
-    if (password.size() < 8) {
+    std::unique_ptr<TSecureBytes> password = ToNarrowSecret(TrimView(typed));
+    if (password->size() < 8) {
         MessageDlg(QStringLiteral("Password Must be Longer Than 7 Characters"), TMsgDlgType::Error, mbOK, 0);
         return false;
     }
-    FPassword = password;
+    FPassword = std::move(password);
     return true;
 }
 
@@ -130,9 +146,10 @@ void TfrmPass::FormShow()
 
 void TfrmPass::TrimBox()
 {
-    const QString trimmed = Trim(ePW->text());
-    if (trimmed != ePW->text())
-        ePW->setText(trimmed);
+    const QString typed = ePW->text();
+    const QStringView trimmed = TrimView(typed);
+    if (trimmed.size() != typed.size())
+        FUi->ePW->ReplaceText(trimmed.toString());
 }
 
 void TfrmPass::Timer1Timer()
@@ -145,8 +162,8 @@ void TfrmPass::ePWKeyPress(QKeyEvent *event)
 {
     TrimBox();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (AcceptPassword(ToNarrow(Trim(ePW->text())))) {
-            ePW->clear(); // the accepted password stays in no widget
+        if (AcceptPassword(ePW->text())) {
+            FUi->ePW->WipeText(); // the accepted password stays in no widget
             done(mrOk);
         }
     }

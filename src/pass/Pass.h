@@ -17,7 +17,8 @@ class QLineEdit;
 
 // The modal dialog in which the master password is typed. It accepts what is typed when
 // Enter is pressed and the trimmed text has at least 8 bytes; Escape does not close it, the
-// close box gives Cancel. While the user types, the box turns from red to lime.
+// close box gives Cancel. While the user types, the box turns from red to lime. The accepted
+// password goes straight into guarded memory, and the box's text is wiped.
 class TfrmPass : public QDialog, public TPasswordPrompt
 {
     Q_OBJECT
@@ -29,10 +30,11 @@ public:
     void SetCaption(const QString &caption) override;
     void SetHeight(int height) override;
     void SetPasswordChar(QChar c) override;
+    void SetHint(const QString &hint) override;
     int ShowModal() override;
-    QByteArray GetPassword() const override;
+    std::unique_ptr<TSecureBytes> TakePassword() override;
 
-    bool AcceptPassword(const QByteArray &password);
+    bool AcceptPassword(QStringView typed);
 
     QLineEdit *ePW;
     QTimer *Timer1;
@@ -41,6 +43,7 @@ public:
     // The outer height at design: the client area of 92 pixels and the frame.
     static constexpr int DesignHeight = 127;
     static constexpr int DesignClientHeight = 92;
+    static constexpr int DesignLabelHeight = 16;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,7 +61,10 @@ private:
 
     std::unique_ptr<Ui::TfrmPass> FUi;
     QProxyStyle *FMaskStyle = nullptr;
-    QByteArray FPassword;
+    std::unique_ptr<TSecureBytes> FPassword;
+    int FHeight = DesignHeight;
+    QString FHint;
+    QString FDesignHint;
 };
 
 extern TfrmPass *frmPass;

@@ -173,12 +173,17 @@ QByteArray TVaultKey::Seal(QByteArrayView legacy) const
     return sealed;
 }
 
+bool TVaultKey::Opens(const TSealedHeader &header) const
+{
+    return sodium_memcmp(header.KeyCheck.data(), FHeader.KeyCheck.data(), header.KeyCheck.size()) == 0;
+}
+
 TSealedResult TVaultKey::OpenInto(QByteArrayView sealed, char *out) const
 {
     TSealedHeader header;
     if (const TSealedResult result = ReadSealedHeader(sealed, header); result != TSealedResult::Ok)
         return result;
-    if (sodium_memcmp(header.KeyCheck.data(), FHeader.KeyCheck.data(), header.KeyCheck.size()) != 0)
+    if (!Opens(header))
         return TSealedResult::BadPassword;
     if (OpenedSize(sealed.size()) < 0)
         return TSealedResult::Damaged;

@@ -89,6 +89,8 @@ public:
     TSealedResult OpenInto(QByteArrayView sealed, char *out) const;
     TSealedResult Open(QByteArrayView sealed, QByteArray &legacy) const;
 
+    // True when this key passes the key check of a sealed file with this header.
+    bool Opens(const TSealedHeader &header) const;
     const TSealedHeader &Header() const { return FHeader; }
 
 private:

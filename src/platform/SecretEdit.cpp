@@ -9,6 +9,23 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <algorithm>
+
+namespace {
+
+// Overwrites the characters where the text keeps them, also when the buffer is shared: text()
+// and displayText() hand out the very buffers the box keeps (Qt's implicit sharing). Read-only
+// text, which no one typed, is left as it is.
+void Overwrite(const QString &kept)
+{
+    if (!kept.data_ptr().isMutable())
+        return;
+    auto *chars = const_cast<QChar *>(kept.constData());
+    std::fill(chars, chars + kept.size(), QChar());
+}
+
+} // namespace
+
 TSecretEdit::TSecretEdit(QWidget *parent) : QLineEdit(parent)
 {
     setInputMethodHints(inputMethodHints() | SecretHints);
@@ -32,6 +49,21 @@ void TSecretEdit::SetKeepUndoHistory(bool keep)
     FKeepUndoHistory = keep;
     if (!keep)
         DropUndoHistory();
+}
+
+void TSecretEdit::ReplaceText(const QString &text)
+{
+    const QString replaced = this->text();
+    setText(text);
+    if (replaced.isDetached()) // the box let go of it: this is its last copy
+        Overwrite(replaced);
+}
+
+void TSecretEdit::WipeText()
+{
+    Overwrite(text());
+    Overwrite(displayText()); // shown in clear, the text has a second copy for drawing
+    clear();
 }
 
 QVariant TSecretEdit::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -24,6 +24,10 @@ public:
     void SetSecretClipboard(TSecretClipboard *clipboard);
     // Without an undo history, no earlier state of the text stays behind after an edit.
     void SetKeepUndoHistory(bool keep);
+    // Sets the text and overwrites the one it replaces, which is not left behind in freed memory.
+    void ReplaceText(const QString &text);
+    // Overwrites the text where the box keeps it, then empties the box.
+    void WipeText();
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

@@ -2,11 +2,13 @@
 #include "SysUtils.h"
 
 #include "Exceptions.h"
+#include "SecureMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -49,15 +51,21 @@ QString FromWindows1252(QByteArrayView text)
 
 } // namespace
 
-QString Trim(const QString &text)
+QStringView TrimView(QStringView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
+    while (first < last && text[first].unicode() <= 32)
         ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
+    while (last > first && text[last - 1].unicode() <= 32)
         --last;
-    return (first == 0 && last == text.size()) ? text : text.mid(first, last - first);
+    return text.sliced(first, last - first);
+}
+
+QString Trim(const QString &text)
+{
+    const QStringView trimmed = TrimView(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 QByteArrayView TrimView(QByteArrayView text)
@@ -144,6 +152,17 @@ int StrToInt(const QString &text)
 QByteArray ToNarrow(const QString &text)
 {
     return text.toUtf8();
+}
+
+std::unique_ptr<TSecureBytes> ToNarrowSecret(QStringView text)
+{
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    TSecureBytes room(std::size_t(utf8.requiredSpace(text.size())));
+    char *const start = reinterpret_cast<char *>(room.data());
+    const auto size = std::size_t(utf8.appendToBuffer(start, text) - start);
+    auto narrow = std::make_unique<TSecureBytes>(size);
+    std::copy(room.data(), room.data() + size, narrow->data());
+    return narrow;
 }
 
 QString ToWide(QByteArrayView text)

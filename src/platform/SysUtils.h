@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class TSecureBytes;
 
 // Run-time helpers of the class library, on wide text (QString) and narrow text (QByteArray, UTF-8).
 
@@ -13,6 +16,7 @@ QString Trim(const QString &text);
 QByteArray Trim(const QByteArray &text);
 // The same bounds as a view into text, without a copy.
 QByteArrayView TrimView(QByteArrayView text);
+QStringView TrimView(QStringView text);
 
 // Replaces the extension (from the last "." after the last "/", "\" and ":") by ext, or appends ext.
 QString ChangeFileExt(const QString &fileName, const QString &ext);
@@ -33,6 +37,8 @@ int StrToInt(const QString &text);
 // the code page of the Windows program (its five unassigned bytes as Latin-1).
 QByteArray ToNarrow(const QString &text);
 QString ToWide(QByteArrayView text);
+// The narrow form of a secret, made straight in guarded memory: no copy of it is left behind.
+std::unique_ptr<TSecureBytes> ToNarrowSecret(QStringView text);
 
 // Replacing a file so that it survives a crash of the system: the new content reaches the
 // disk before it is renamed over the old file (false when the disk reports an error), and the

@@ -83,17 +83,22 @@ private:
         QCOMPARE(P().WaitForExit(), expected);
     }
 
-    // Entries written enciphered under FPassword, as the program writes new entries, with the
-    // verifier of the password that it stores once it has opened the file.
-    void WriteVault(const QStringList &titles, int timeout = 300000)
+    // Entries written enciphered under the password (FPassword unless given), as the program
+    // writes new entries, with the verifier of the password that it stores once it has opened
+    // the file; a file of the Windows program has none.
+    void WriteVault(const QStringList &titles, int timeout = 300000, QString password = QString(),
+                    bool windowsProgram = false)
     {
+        if (password.isEmpty())
+            password = FPassword;
         WriteBytes(P().KeyPath(), CountingKey());
         TdmiDat cipher(nullptr, P().KeyPath());
-        QVERIFY(cipher.DeriveKey(FPassword.toUtf8()));
+        QVERIFY(cipher.DeriveKey(password.toUtf8()));
         TIniFile ini(P().IniPath());
-        TRecordStore store(ini, cipher, 9, TdmiDat::PasswordSum(FPassword));
-        store.WriteSetup({9, TdmiDat::PasswordSum(FPassword), timeout}, true);
-        store.WriteVerifier(TVerifier::Make(cipher.DerivedKey(), cipher.MasterKey()));
+        TRecordStore store(ini, cipher, 9, TdmiDat::PasswordSum(password));
+        store.WriteSetup({9, TdmiDat::PasswordSum(password), timeout}, true);
+        if (!windowsProgram)
+            store.WriteVerifier(TVerifier::Make(cipher.DerivedKey(), cipher.MasterKey()));
         for (int i = 0; i < titles.size(); ++i) {
             TRecord r{titles[i], "https://example.com/" + QString::number(i), "user" + QString::number(i),
                       "pass" + QString::number(i), "first line\nsecond line", 0};
@@ -197,8 +202,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("code");
         QTest::newRow("dialog closed") << "close" << 2;
-        QTest::newRow("wrong password") << "wrong" << 5;
-        QTest::newRow("two letters swapped") << "transposed" << 5;
+        QTest::newRow("wrong password three times") << "wrong" << 5;
+        QTest::newRow("two letters swapped three times") << "transposed" << 5;
         QTest::newRow("idle while the dialog waits") << "idle-dialog" << 100;
         QTest::newRow("idle in the window") << "idle-window" << 100;
         QTest::newRow("SIGHUP while the dialog waits") << "sighup-dialog" << 128 + SIGHUP;
@@ -215,8 +220,10 @@ private slots:
             D().WaitForWindow("Enter Password");
             D().Close("Enter Password");
         } else if (how == "wrong" || how == "transposed") {
-            TypeInto("Enter Password", how == "wrong" ? "password9" : "passwor8d");
-            Answer("Error", {"Return"});
+            for (int tried = 0; tried < TdmiDat::PasswordTries; ++tried) {
+                TypeInto("Enter Password", how == "wrong" ? "password9" : "passwor8d");
+                Answer("Error", {"Return"});
+            }
         } else if (how == "idle-window") {
             Unlock(FPassword);
             const QString window = MainWindow();
@@ -233,6 +240,50 @@ private slots:
         QCOMPARE(P().WaitForExit(8000), code);
         QCOMPARE(ReadBytes(P().IniPath()), before);
         QVERIFY(!QFile::exists(P().LockPath()));
+    }
+
+    // A file of the Windows program has no verifier: two letters swapped pass its check value,
+    // so the first opening asks for the password twice, and only then writes the verifier.
+    void FirstOpeningAsksForThePasswordTwice()
+    {
+        const QString right = QStringLiteral("s3cretPass");
+        const QString transposed = QStringLiteral("s3cretPsas");
+        QCOMPARE(TdmiDat::PasswordSum(transposed), TdmiDat::PasswordSum(right));
+        WriteVault({"Example bank", "Example mail"}, 300000, right, true);
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start();
+        TypeInto("Enter Password", transposed);
+        TypeInto("Confirm Password", right);
+        Answer("Error", {"Return"}); // "The two passwords differ."
+        TypeInto("Enter Password", right);
+        TypeInto("Confirm Password", right);
+        QVERIFY(D().WaitUntilGone("Confirm Password"));
+        MainWindow();
+        CloseMainWindow(0);
+
+        // The verifier is the right password's, on a line of its own; the rest is as it was.
+        const QString verifier = TRecordStore::ReadVerifier(TIniFile(P().IniPath()));
+        const QByteArray line = "Verifier=" + verifier.toLatin1() + "\r\n";
+        const QByteArray after = ReadBytes(P().IniPath());
+        QVERIFY(after.contains(line));
+        QCOMPARE(QByteArray(after).replace(line, ""), before);
+        for (const QString &password : {right, transposed}) {
+            TdmiDat cipher(nullptr, P().KeyPath());
+            QVERIFY(cipher.DeriveKey(password.toUtf8()));
+            QCOMPARE(TVerifier::Check(verifier, cipher.DerivedKey(), cipher.MasterKey()),
+                     password == right ? TVerifier::TVerdict::Matches : TVerifier::TVerdict::DoesNotMatch);
+        }
+
+        // From now on the swapped letters are a wrong password: "Bad Password" and another try,
+        // in which the right one is asked for once. Nothing is written.
+        P().Start();
+        TypeInto("Enter Password", transposed);
+        Answer("Error", {"Return"}); // "Bad Password"
+        Unlock(right);
+        MainWindow();
+        QVERIFY(!D().VisibleCaptions().contains("Confirm Password"));
+        CloseMainWindow(0);
+        QCOMPARE(ReadBytes(P().IniPath()), after);
     }
 
     // A copied and a selected password: the copy is marked and timed, the selection never
@@ -504,8 +555,8 @@ private slots:
         QVERIFY(service.waitForFinished(5000));
     }
 
-    // Ctrl+E seals the vault; the next starts open it with the password alone, refuse a wrong
-    // one and a damaged file; Ctrl+E unseals it to the very bytes it had.
+    // Ctrl+E seals the vault; the next starts open it with the password alone, give a wrong one
+    // another try, refuse a damaged file; Ctrl+E unseals it to the very bytes it had.
     void SealThenUnsealWithCtrlE()
     {
         WriteVault({"Example bank", "Example mail"});
@@ -523,8 +574,10 @@ private slots:
 
         P().Start();
         TypeInto("Enter Password", "password9");
-        Answer("Error", {"Return"});
-        QCOMPARE(P().WaitForExit(20000), 5);
+        Answer("Error", {"Return"}); // "Bad Password", and another try
+        Unlock(FPassword);
+        MainWindow();
+        CloseMainWindow(0);
         QCOMPARE(ReadBytes(P().IniPath()), sealed);
 
         QByteArray damaged = sealed;

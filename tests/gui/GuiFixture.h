@@ -11,6 +11,7 @@
 #include "SealedVault.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "Verifier.h"
 #include "iDat.h"
 
 #include <QLineEdit>
@@ -20,7 +21,32 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+// Answers each showing of a dialog, once it is up.
+class TDialogAnswerer : public QObject
+{
+public:
+    static constexpr const char *Name = "dialogAnswerer";
+
+    TDialogAnswerer(QWidget *dialog, std::function<void()> answer) : QObject(dialog), FAnswer(std::move(answer))
+    {
+        setObjectName(Name);
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, FAnswer);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FAnswer;
+};
 
 // The program's three top-level objects over a profile file and a key file in a temporary
 // folder, with the dialogs scripted and the exit recorded.
@@ -66,6 +92,8 @@ public:
         TIniFile ini(IniPath());
         TRecordStore store(ini, cipher, seed, dimmer);
         store.WriteSetup({seed, dimmer, timeout}, true);
+        if (enciphered) // as the program leaves it once it has opened the file
+            store.WriteVerifier(TVerifier::Make(cipher.DerivedKey(), cipher.MasterKey()));
         for (int i = 0; i < titles.size(); ++i) {
             TRecord r{titles[i], "https://site" + QString::number(i) + ".example", "user" + QString::number(i),
                       "pass" + QString::number(i), "note " + QString::number(i), 0};
@@ -74,13 +102,22 @@ public:
         ini.UpdateFile();
     }
 
-    // Types the password into the dialog once it is shown, and presses Enter.
-    static void AnswerPasswordDialog(const QByteArray &password)
+    // Types the passwords into the dialog's showings in turn, each followed by Enter; the last
+    // one answers every later showing too (the confirmation, another try).
+    static void AnswerPasswordDialog(const QByteArrayList &passwords)
     {
-        QTimer::singleShot(0, frmPass, [password] {
+        AnswerPasswordDialogWith([queue = std::make_shared<QByteArrayList>(passwords)] {
+            const QByteArray password = queue->size() > 1 ? queue->takeFirst() : queue->value(0);
             QTest::keyClicks(frmPass->ePW, QString::fromLatin1(password));
             QTest::keyClick(frmPass->ePW, Qt::Key_Return);
         });
+    }
+    static void AnswerPasswordDialog(const QByteArray &password) { AnswerPasswordDialog(QByteArrayList{password}); }
+    // Runs answer at each showing of the password dialog.
+    static void AnswerPasswordDialogWith(std::function<void()> answer)
+    {
+        delete frmPass->findChild<QObject *>(TDialogAnswerer::Name);
+        new TDialogAnswerer(frmPass, std::move(answer));
     }
 
     // The window's first showing with the stored password typed in.

@@ -102,27 +102,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("typed");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << QByteArray("password2") << 5 << QStringLiteral("Bad Password");
-        QTest::newRow("dialog closed") << QByteArray() << 2 << QString();
+        QTest::addColumn<QStringList>("messages");
+        const QString bad = QStringLiteral("Bad Password");
+        QTest::newRow("wrong password three times") << QByteArray("password2") << 5 << QStringList{bad, bad, bad};
+        QTest::newRow("dialog closed") << QByteArray() << 2 << QStringList();
     }
     void UnlockEndsTheProcess()
     {
         QFETCH(QByteArray, typed);
         QFETCH(int, code);
-        QFETCH(QString, message);
+        QFETCH(QStringList, messages);
         F->WriteProfile({"Bank account"});
         const QByteArray before = F->IniBytes();
         if (typed.isEmpty())
             QTimer::singleShot(0, frmPass, [] { frmPass->close(); });
         else
             TGuiFixture::AnswerPasswordDialog(typed);
-        if (!message.isEmpty())
+        for (qsizetype i = 0; i < messages.size(); ++i)
             DialogScript::QueueAnswer(mrOk);
         QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->FormShow());
         QCOMPARE(F->Exit.Code, code);
-        const auto shown = DialogScript::TakeShown();
-        QCOMPARE(shown.isEmpty() ? QString() : shown[0].Text, message);
+        QStringList shown;
+        for (const TShownDialog &dialog : DialogScript::TakeShown())
+            shown.append(dialog.Text);
+        QCOMPARE(shown, messages);
         QCOMPARE(frmPass->windowTitle(), QStringLiteral("Enter Password"));
         QCOMPARE(frmMain->Places->count(), 0);
         QCOMPARE(F->IniBytes(), before);

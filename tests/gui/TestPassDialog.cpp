@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiFixture.h"
+#include "MemoryScan.h"
 
 #include "SecretEdit.h"
 #include "WindowLook.h"
 
 #include <QLabel>
+
+#include <sodium.h>
+
+#include <algorithm>
 
 class TestPassDialog : public QObject
 {
@@ -23,6 +28,14 @@ private:
                 frmPass->close();
         });
         return frmPass->ShowModal();
+    }
+
+    // The password the dialog hands over, which it then no longer holds.
+    static QByteArray Taken()
+    {
+        const std::unique_ptr<TSecureBytes> password = frmPass->TakePassword();
+        return password ? QByteArray(reinterpret_cast<const char *>(password->data()), qsizetype(password->size()))
+                        : QByteArray();
     }
 
 private slots:
@@ -66,7 +79,7 @@ private slots:
             left = frmPass->ePW->text();
         });
         QCOMPARE(shown, result);
-        QCOMPARE(frmPass->GetPassword(), password);
+        QCOMPARE(Taken(), password);
         const auto messages = DialogScript::TakeShown();
         if (result == mrOk) {
             QVERIFY(messages.isEmpty());
@@ -91,19 +104,26 @@ private slots:
         bool undo = true;
         Qt::InputMethodHints hints;
         QString left = QStringLiteral("not read");
+        QString kept, drawn; // sharing the box's own buffers
         const int shown = Show([&] {
             QTest::keyClicks(frmPass->ePW, "abcdefghij");
             QTest::keyClick(frmPass->ePW, Qt::Key_Backspace);
             undo = frmPass->ePW->isUndoAvailable();
             hints = Qt::InputMethodHints(frmPass->ePW->inputMethodQuery(Qt::ImHints).toInt());
+            kept = frmPass->ePW->text();
+            drawn = frmPass->ePW->displayText();
             QTest::keyClick(frmPass->ePW, Qt::Key_Return);
             left = frmPass->ePW->text();
         });
         QCOMPARE(shown, int(mrOk));
-        QCOMPARE(frmPass->GetPassword(), QByteArray("abcdefghi"));
+        QCOMPARE(Taken(), QByteArray("abcdefghi"));
+        QCOMPARE(Taken(), QByteArray()); // handed over once
         QVERIFY(!undo);
         QCOMPARE(hints & TSecretEdit::SecretHints, TSecretEdit::SecretHints);
         QCOMPARE(left, QString()); // emptied as soon as the password is accepted
+        // and overwritten where the box kept it
+        QCOMPARE(kept, QString(9, QChar()));
+        QCOMPARE(drawn, QString(9, QChar()));
     }
 
     void EscapeDoesNotClose()
@@ -117,7 +137,7 @@ private slots:
                  }),
                  int(mrCancel));
         QVERIFY(openAfterEscape);
-        QCOMPARE(frmPass->GetPassword(), QByteArray());
+        QCOMPARE(Taken(), QByteArray());
     }
 
     void ShowingStartsEmptyAndColourFollowsTheText()
@@ -157,6 +177,93 @@ private slots:
         QCOMPARE(frmPass->height(), 92);
         QCOMPARE(frmPass->ePW->y(), 57);
         QCOMPARE(frmPass->Label1->y(), 18);
+    }
+
+    // The confirmation's line of explanation wraps; the dialog grows to show it whole above the box.
+    void HintMakesRoomAboveTheBox()
+    {
+        const QString hint
+            = QStringLiteral("This vault has not been opened here before: type the password again to confirm it.");
+        frmPass->SetHint(hint);
+        frmPass->SetHeight(127);
+        const int client = frmPass->height();
+        const QRect label = frmPass->Label1->geometry();
+        QCOMPARE(frmPass->Label1->text(), hint);
+        QVERIFY(label.height() > 16); // more than one line
+        QCOMPARE(label.height(), frmPass->Label1->heightForWidth(label.width()));
+        QCOMPARE(client, 92 + label.height() - 16);
+        QCOMPARE(label.top(), 18);
+        QVERIFY(label.bottom() < frmPass->ePW->y());
+        QCOMPARE(frmPass->ePW->geometry().bottom() + 1, client - 8);
+        frmPass->SetHeight(72); // the box alone
+        QVERIFY(frmPass->Label1->geometry().bottom() < 0);
+        frmPass->SetHint(QString());
+        frmPass->SetHeight(127);
+        QCOMPARE(frmPass->height(), 92);
+        QCOMPARE(frmPass->Label1->geometry(), QRect(24, 18, 289, 16));
+        QCOMPARE(frmPass->Label1->text(), QStringLiteral("Password must be Longer than 7 characters"));
+    }
+
+    // The typed password is kept in guarded memory only: no copy of it, narrow or wide, stays
+    // in the dialog, the box or freed memory, and none at all once the data module is gone.
+    void TypedPasswordLeavesNoCopy_data()
+    {
+        QTest::addColumn<QString>("vault");
+        QTest::newRow("Enter Password") << "verifier";
+        QTest::newRow("Enter Password and Confirm Password") << "first opening";
+        QTest::newRow("Enter New Password, shown in clear") << "new";
+    }
+    void TypedPasswordLeavesNoCopy()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizer's shadow memory is too large to read through");
+#endif
+        QFETCH(QString, vault);
+        // A password of this run, held inverted: the test keeps no copy of it.
+        QByteArray inverted(12, Qt::Uninitialized);
+        const QByteArray letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        int sum = 0;
+        for (char &c : inverted) {
+            const std::uint8_t letter = letters[randombytes_uniform(std::uint32_t(letters.size()))];
+            sum += letter;
+            c = char(~letter);
+        }
+        QByteArray invertedWide;
+        for (const char c : inverted)
+            invertedWide.append(c).append(char(~0));
+        if (vault != "new") {
+            TIniFile ini(F->IniPath());
+            TRecordStore store(ini, *dmiDat, TGuiFixture::Seed, sum);
+            store.WriteSetup({TGuiFixture::Seed, sum, 300000}, true);
+            if (vault == "verifier") {
+                TSecureBytes password(std::size_t(inverted.size()));
+                std::transform(inverted.begin(), inverted.end(), password.data(), [](char c) { return ~c; });
+                TdmiDat cipher(nullptr, F->KeyPath());
+                QVERIFY(cipher.DeriveKey(QByteArrayView(password.data(), qsizetype(password.size()))));
+                TdmiDat::TKey derived = cipher.DerivedKey();
+                TdmiDat::TKey master = cipher.MasterKey();
+                store.WriteVerifier(TVerifier::Make(derived, master));
+                sodium_memzero(derived.data(), derived.size());
+                sodium_memzero(master.data(), master.size());
+            }
+            ini.UpdateFile();
+        } else {
+            DialogScript::QueueAnswer(mrYes);
+        }
+        // Typed a key at a time, as a person types: no key event holds more than one letter.
+        const auto typeIt = [inverted] {
+            for (const char c : inverted)
+                QTest::keyClick(frmPass->ePW, char(~c));
+            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+        };
+        TGuiFixture::AnswerPasswordDialogWith(typeIt);
+        frmMain->FormShow();
+        QVERIFY(dmiDat->HasPassword());
+        QVERIFY(!frmPass->isVisible());
+        QCOMPARE(MemoryScan::CopiesInMemory(inverted), 1); // the data module's
+        QCOMPARE(MemoryScan::CopiesInMemory(invertedWide), 0);
+        F.reset();
+        QCOMPARE(MemoryScan::CopiesInMemory(inverted), 0);
     }
 
     void PasswordCharacterMasksEveryCharacter()

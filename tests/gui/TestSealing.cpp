@@ -256,17 +256,36 @@ private slots:
         if (!keyFile)
             QVERIFY(QFile::remove(F->KeyPath()));
 
-        DialogScript::QueueAnswer(mrOk);
+        // A wrong password gets two more tries before the end.
+        const int messages = code == 5 ? TdmiDat::PasswordTries : 1;
+        for (int i = 0; i < messages; ++i)
+            DialogScript::QueueAnswer(mrOk);
         TGuiFixture::AnswerPasswordDialog(password);
         QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->FormShow());
         QCOMPARE(F->Exit.Code, code);
         const auto shown = DialogScript::TakeShown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].Kind, QStringLiteral("Error"));
-        QCOMPARE(shown[0].Text, message.replace("<profile>", F->IniPath()).replace("<key>", F->KeyPath()));
+        QCOMPARE(shown.size(), messages);
+        message.replace("<profile>", F->IniPath()).replace("<key>", F->KeyPath());
+        for (const TShownDialog &dialog : shown) {
+            QCOMPARE(dialog.Kind, QStringLiteral("Error"));
+            QCOMPARE(dialog.Text, message);
+        }
         QCOMPARE(F->IniBytes(), bytes);
         QCOMPARE(QFile::exists(F->KeyPath()), keyFile);
         QCOMPARE(frmMain->Places->count(), 0);
+    }
+
+    void WrongPasswordThenTheRightOneOpens()
+    {
+        F->WriteProfile({"Bank account"});
+        SealProfile();
+        const QByteArray bytes = F->IniBytes();
+        DialogScript::QueueAnswer(mrOk);
+        TGuiFixture::AnswerPasswordDialog(QByteArrayList{"password2", TGuiFixture::Password});
+        frmMain->FormShow();
+        QCOMPARE(DialogScript::TakeShown().value(0).Text, QStringLiteral("Bad Password"));
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Bank account"});
+        QCOMPARE(F->IniBytes(), bytes);
     }
 
     void SealedSettingsWithoutAPasswordAreDamaged()

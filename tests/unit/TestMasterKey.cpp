@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Dialogs.h"
+#include "MemoryScan.h"
 #include "PasswordPrompt.h"
 #include "TestSupport.h"
+#include "Verifier.h"
 #include "iDat.h"
 
 #include <QFileInfo>
@@ -13,34 +15,43 @@
 #include <cmath>
 #include <sodium.h>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+using namespace MemoryScan;
 using namespace TestSupport;
 
 namespace {
 
-// The password dialog as the unlock sequence sees it, answered by the test.
+// The password dialog as the unlock sequence sees it, answered by the test: each showing takes
+// the next of the passwords, the last one again when they run out.
 class TFakePrompt : public TPasswordPrompt
 {
 public:
     void SetCaption(const QString &caption) override { Caption = caption; }
     void SetHeight(int height) override { Height = height; }
     void SetPasswordChar(QChar c) override { PasswordChar = c; }
+    void SetHint(const QString &hint) override { Hint = hint; }
     int ShowModal() override
     {
         ++Shown;
+        Captions.append(Caption);
         return Result;
     }
-    QByteArray GetPassword() const override { return Password; }
+    std::unique_ptr<TSecureBytes> TakePassword() override
+    {
+        const QByteArray typed = Passwords.size() > 1 ? Passwords.takeFirst() : Passwords.value(0);
+        auto password = std::make_unique<TSecureBytes>(std::size_t(typed.size()));
+        std::copy(typed.begin(), typed.end(), password->data());
+        return password;
+    }
 
     QString Caption;
+    QStringList Captions;
+    QString Hint;
     int Height = 0;
     QChar PasswordChar;
     int Shown = 0;
     int Result = mrOk;
-    QByteArray Password;
+    QByteArrayList Passwords;
 };
 
 // Bytes of a key, kept inverted so that the test holds no copy of them.
@@ -50,44 +61,6 @@ QByteArray InvertedProbe(const TdmiDat::TKey &key)
     for (int i = 0; i < probe.size(); ++i)
         probe[i] = char(~key[100 + i]);
     return probe;
-}
-
-// How many times the probe's bytes stand in this process's readable memory.
-int CopiesInMemory(const QByteArray &inverted)
-{
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly))
-        return -1;
-    const int mem = open("/proc/self/mem", O_RDONLY);
-    constexpr std::size_t ChunkSize = 1 << 20;
-    const std::size_t size = ChunkSize + std::size_t(inverted.size());
-    auto *buffer = static_cast<std::uint8_t *>(
-        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    const auto ownStart = quintptr(buffer);
-    const auto first = std::uint8_t(~inverted[0]);
-    int copies = 0;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 2 || !fields[1].startsWith('r'))
-            continue;
-        const QList<QByteArray> range = fields[0].split('-');
-        const quintptr end = range[1].toULongLong(nullptr, 16);
-        for (quintptr at = range[0].toULongLong(nullptr, 16); at < end; at += ChunkSize) {
-            const ssize_t got = pread(mem, buffer, std::min<quintptr>(size, end - at), off_t(at));
-            for (ssize_t i = 0; i + inverted.size() <= got && i < ssize_t(ChunkSize); ++i) {
-                if (buffer[i] != first || (at + i >= ownStart && at + i < ownStart + size))
-                    continue;
-                qsizetype k = 1;
-                while (k < inverted.size() && buffer[i + k] == std::uint8_t(~inverted[k]))
-                    ++k;
-                copies += k == inverted.size();
-            }
-        }
-    }
-    sodium_memzero(buffer, size);
-    munmap(buffer, size);
-    close(mem);
-    return copies;
 }
 
 } // namespace
@@ -176,7 +149,7 @@ private slots:
         QVERIFY(QDir(FDir.path()).mkdir("hollyvane.dat"));
         TExitRecorder exit;
         TFakePrompt prompt;
-        prompt.Password = "new password";
+        prompt.Passwords = {"new password"};
         TdmiDat dat(&prompt, KeyPath());
         DialogScript::QueueAnswer(mrYes);
         DialogScript::QueueAnswer(mrOk);
@@ -201,7 +174,7 @@ private slots:
         QSet<int> seeds;
         for (int v = 0; v < Vaults; ++v) {
             TFakePrompt prompt;
-            prompt.Password = "new password";
+            prompt.Passwords = {"new password"};
             TdmiDat dat(&prompt, KeyPath());
             DialogScript::QueueAnswer(mrYes);
             QCOMPARE(dat.Unlock(0, 0), 1);
@@ -225,7 +198,7 @@ private slots:
     {
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
-        prompt.Password = "new password";
+        prompt.Passwords = {"new password"};
         TdmiDat dat(&prompt, KeyPath());
         DialogScript::QueueAnswer(mrYes);
         QCOMPARE(dat.Unlock(0, 0), 1);
@@ -241,7 +214,7 @@ private slots:
         // The old key cannot be kept (a file-size limit stops any write of it): nothing is replaced.
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
-        prompt.Password = "new password";
+        prompt.Passwords = {"new password"};
         TdmiDat dat(&prompt, KeyPath());
         TExitRecorder exit;
         DialogScript::QueueAnswer(mrYes);
@@ -256,57 +229,115 @@ private slots:
         QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), QStringList{"hollyvane.dat"});
     }
 
+    // A wrong password gets another try, up to three; without a verifier for this key file the
+    // password is typed twice, and two that differ count as a wrong try.
     void UnlockWithPasswordSet_data()
     {
         QTest::addColumn<int>("seed");
         QTest::addColumn<int>("dimmer");
-        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("verifier"); // "stored", "none" or "other key file"
+        QTest::addColumn<QByteArrayList>("typed");
         QTest::addColumn<int>("exitCode"); // -1: unlocked
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("captions");
         const int sum = TdmiDat::PasswordSum(QStringLiteral("password1"));
-        QTest::newRow("right") << 9 << sum << QByteArray("password1") << -1 << QString();
-        QTest::newRow("same letters in other order") << 9 << sum << QByteArray("1drowssap") << -1 << QString();
-        QTest::newRow("wrong") << 9 << sum << QByteArray("password2") << 5 << QStringLiteral("Bad Password");
-        QTest::newRow("seed alone counts as set") << 7 << 0 << QByteArray("password1") << 5
-                                                  << QStringLiteral("Bad Password");
+        const QString bad = QStringLiteral("Bad Password");
+        const QString differ = QStringLiteral("The two passwords differ.");
+        const QString enter = QStringLiteral("Enter Password");
+        const QString confirm = QStringLiteral("Confirm Password");
+        const QByteArray right = "password1";
+        const QByteArray transposed = "passowrd1"; // the same check value
+        QTest::newRow("right") << 9 << sum << "stored" << QByteArrayList{right} << -1 << QStringList()
+                               << QStringList{enter};
+        QTest::newRow("transposed, then right") << 9 << sum << "stored" << QByteArrayList{transposed, right} << -1
+                                                << QStringList{bad} << QStringList{enter, enter};
+        QTest::newRow("wrong twice, then right")
+            << 9 << sum << "stored" << QByteArrayList{"password2", "password3", right} << -1 << QStringList{bad, bad}
+            << QStringList{enter, enter, enter};
+        QTest::newRow("wrong three times") << 9 << sum << "stored"
+                                           << QByteArrayList{"password2", transposed, "password3", right} << 5
+                                           << QStringList{bad, bad, bad} << QStringList{enter, enter, enter};
+        QTest::newRow("seed alone counts as set") << 7 << 0 << "none" << QByteArrayList{right} << 5
+                                                  << QStringList{bad, bad, bad} << QStringList{enter, enter, enter};
+        QTest::newRow("first opening, typed twice") << 9 << sum << "none" << QByteArrayList{right, right} << -1
+                                                    << QStringList() << QStringList{enter, confirm};
+        QTest::newRow("first opening, transposed, then right")
+            << 9 << sum << "none" << QByteArrayList{transposed, right, right, right} << -1 << QStringList{differ}
+            << QStringList{enter, confirm, enter, confirm};
+        QTest::newRow("first opening, never the same twice")
+            << 9 << sum << "none" << QByteArrayList{right, transposed, right, transposed, transposed, right} << 5
+            << QStringList{differ, differ, differ} << QStringList{enter, confirm, enter, confirm, enter, confirm};
+        QTest::newRow("first opening, wrong, then right twice")
+            << 9 << sum << "none" << QByteArrayList{"password2", right, right} << -1 << QStringList{bad}
+            << QStringList{enter, enter, confirm};
+        QTest::newRow("verifier of another key file") << 9 << sum << "other key file" << QByteArrayList{right, right}
+                                                      << -1 << QStringList() << QStringList{enter, confirm};
     }
     void UnlockWithPasswordSet()
     {
         QFETCH(int, seed);
         QFETCH(int, dimmer);
-        QFETCH(QByteArray, password);
+        QFETCH(QString, verifier);
+        QFETCH(QByteArrayList, typed);
         QFETCH(int, exitCode);
-        QFETCH(QString, message);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, captions);
+        const auto made = [this](const QByteArray &key) {
+            WriteBytes(KeyPath(), key);
+            TdmiDat cipher(nullptr, KeyPath());
+            cipher.DeriveKey("password1");
+            return TVerifier::Make(cipher.DerivedKey(), cipher.MasterKey());
+        };
+        const QString stored = verifier == "none"             ? QString()
+                               : verifier == "other key file" ? made(QByteArray(256, '\x07'))
+                                                              : made(CountingKey());
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
-        prompt.Password = password;
+        prompt.Passwords = typed;
         TdmiDat dat(&prompt, KeyPath());
         TExitRecorder exit;
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            DialogScript::QueueAnswer(mrOk);
         if (exitCode < 0) {
-            QCOMPARE(dat.Unlock(seed, dimmer), 0);
+            QCOMPARE(dat.Unlock(seed, dimmer, stored), 0);
             QCOMPARE(dat.GetSeed(), seed);
             QCOMPARE(dat.GetDimmer(), dimmer);
-            QVERIFY(dat.DerivedKey() != TdmiDat::TKey{});
-            QCOMPARE(ReadBytes(KeyPath()), CountingKey());
+            TdmiDat right(nullptr, KeyPath());
+            right.DeriveKey("password1");
+            QCOMPARE(dat.DerivedKey(), right.DerivedKey());
+            // A verifier is made only where none stood for this key file, and for the right password.
+            QCOMPARE(dat.NewVerifier().isEmpty(), verifier == "stored");
+            if (verifier != "stored")
+                QCOMPARE(TVerifier::Check(dat.NewVerifier(), right.DerivedKey(), right.MasterKey()),
+                         TVerifier::TVerdict::Matches);
+            QCOMPARE(dat.Unlock(seed, dimmer, stored), 0); // once a run
         } else {
-            DialogScript::QueueAnswer(mrOk);
-            QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.Unlock(seed, dimmer));
+            QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.Unlock(seed, dimmer, stored));
             QCOMPARE(exit.Code, exitCode);
-            const auto shown = DialogScript::TakeShown();
-            QCOMPARE(shown.size(), 1);
-            QCOMPARE(shown[0].Kind, QStringLiteral("Error"));
-            QCOMPARE(shown[0].Text, message);
+            QVERIFY(!dat.HasPassword());
         }
-        QCOMPARE(prompt.Caption, QStringLiteral("Enter Password"));
-        QCOMPARE(prompt.Height, 72);
+        QStringList shown;
+        for (const TShownDialog &dialog : DialogScript::TakeShown()) {
+            QCOMPARE(dialog.Kind, QStringLiteral("Error"));
+            shown.append(dialog.Text);
+        }
+        QCOMPARE(shown, messages);
+        QCOMPARE(prompt.Captions, captions);
+        QCOMPARE(prompt.Height, captions.last() == "Confirm Password" ? 127 : 72);
+        QCOMPARE(prompt.Hint, captions.last() == "Confirm Password"
+                                  ? QStringLiteral("This vault has not been opened here before: type the password "
+                                                   "again to confirm it.")
+                                  : QString());
         QCOMPARE(prompt.PasswordChar, QChar(u'#'));
+        QCOMPARE(ReadBytes(KeyPath()), CountingKey());
+        QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), QStringList{"hollyvane.dat"});
     }
 
     void UnlockSetsNewPassword()
     {
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
-        prompt.Password = "new password";
+        prompt.Passwords = {"new password"};
         TdmiDat dat(&prompt, KeyPath());
         DialogScript::QueueAnswer(mrYes);
         QCOMPARE(dat.Unlock(5, -5), 1); // 5 and -5 add up to no password
