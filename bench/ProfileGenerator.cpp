@@ -78,10 +78,11 @@ void TProfileGenerator::Write(const QString &path, int count, bool enciphered, b
     if (enciphered)
         store.WriteVerifier(TVerifier::Make(FDat->DerivedKey(), FDat->MasterKey()));
     for (int i = 0; i < count; ++i) {
-        // A deletion as the program writes it: the marker title, empty fields, a new entry.
-        TRecord r = withDeletions && i % DeletedEvery == DeletedEvery - 1
-                        ? TRecord{Profile::DeletedMarker, {}, {}, {}, {}, 0}
-                        : Entry(i);
+        if (withDeletions && i % DeletedEvery == DeletedEvery - 1) {
+            store.DeleteRecord(RecordSection(i));
+            continue;
+        }
+        TRecord r = Entry(i);
         store.WriteRecord(RecordSection(i), r, true);
     }
     ini.UpdateFile();

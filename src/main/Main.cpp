@@ -4,6 +4,7 @@
 
 #include "EditorIcons.h"
 #include "NotesEdit.h"
+#include "OneLineValidator.h"
 #include "PasswordGenerator.h"
 #include "PlacesList.h"
 #include "WindowLook.h"
@@ -132,6 +133,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     for (QLineEdit *edit : {eLink, eName, ePass})
         connect(edit, &QLineEdit::textChanged, this, Guarded(this, &TfrmMain::eUpdateRec));
     connect(eNotes, &QPlainTextEdit::textChanged, this, Guarded(this, &TfrmMain::eUpdateRec));
+    for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
+        edit->setValidator(new TOneLineValidator(edit));
     connect(btnSave, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnSaveClick));
     connect(btnClear, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnClearClick));
     connect(btnDelete, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnDeleteClick));
@@ -174,6 +177,7 @@ void TfrmMain::btnClearClick()
     btnSave->setEnabled(false);
     btnDelete->setEnabled(false);
     FIsNew = true;
+    FRecKey = 0; // a new entry gets a key byte of its own
     MaskPassword();
 }
 
@@ -323,10 +327,8 @@ void TfrmMain::btnSaveClick()
 void TfrmMain::btnDeleteClick()
 {
     btnClearClick();
-    eTitle->setText(Profile::DeletedMarker);
-    FRecKey = 0;
     auto ini = std::make_unique<TIniFile>(FDataFile);
-    WriteRecord(*ini, RecordSection(FRecNo));
+    DeleteRecord(*ini, RecordSection(FRecNo));
     LoadCatalogue(std::move(ini));
     btnClearClick();
 }

@@ -61,6 +61,7 @@ public:
     // the free number, the write and the new list.
     int ReadRecord(const QString &section);
     int WriteRecord(TIniFile &ini, const QString &section);
+    void DeleteRecord(TIniFile &ini, const QString &section);
     int NextRecordNumber(TIniFile &ini);
     void WriteSetup(bool withLineBreak);
 

@@ -40,6 +40,12 @@ int TfrmMain::WriteRecord(TIniFile &ini, const QString &section)
     return 0;
 }
 
+void TfrmMain::DeleteRecord(TIniFile &ini, const QString &section)
+{
+    TRecordStore(ini, *dmiDat, FSeed, FDimmer).DeleteRecord(section);
+    ini.UpdateFile();
+}
+
 int TfrmMain::NextRecordNumber(TIniFile &ini)
 {
     return TRecordStore(ini, *dmiDat, FSeed, FDimmer).NextRecordNumber();

@@ -61,6 +61,42 @@ bool IsAsciiText(QByteArrayView text)
     return std::none_of(text.begin(), text.end(), [](char c) { return (c < ' ' && c != '\t') || c == 0x7F; });
 }
 
+// A control character, a line separator or a paragraph separator: each breaks a line somewhere.
+bool BreaksALine(QChar c, bool keepLineFeeds)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+        return !(keepLineFeeds && c == u'\n');
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString ReplaceLineBreakers(QString text, bool keepLineFeeds)
+{
+    std::replace_if(text.begin(), text.end(), [&](QChar c) { return BreaksALine(c, keepLineFeeds); }, u' ');
+    return text;
+}
+
+// The narrow text as OneLineText leaves it (the line feeds kept where keepLineFeeds): the text
+// itself when it has nothing to replace, else the result made in room.
+QByteArrayView OneLineBytes(QByteArrayView text, QByteArray &room, bool keepLineFeeds)
+{
+    if (!IsAscii(text)) {
+        room = ToNarrow(ReplaceLineBreakers(ToWide(text), keepLineFeeds));
+        return room;
+    }
+    const auto breaks = [&](char c) { return (c < ' ' && !(keepLineFeeds && c == '\n')) || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), breaks))
+        return text;
+    room = text.toByteArray();
+    std::replace_if(room.begin(), room.end(), breaks, ' ');
+    return room;
+}
+
 // The bytes as narrow text: ASCII as it is; anything else as ToNarrow(ToWide(bytes)), which
 // turns the Windows code page of a hand-edited value into UTF-8. isText as IsText.
 QByteArray NarrowText(QByteArray bytes, bool &isText)
@@ -172,6 +208,17 @@ int ListedRecordNumber(const QString &line)
 
 } // namespace
 
+QString OneLineText(QString text)
+{
+    return ReplaceLineBreakers(std::move(text), false);
+}
+
+bool IsReservedTitle(const QString &title)
+{
+    const QString written = Trim(OneLineText(title));
+    return written == Profile::DeletedMarker || written == Profile::EndMarker;
+}
+
 QString RecordSection(int recNo)
 {
     return QStringLiteral("Item-") + IntToHex(recNo, 4);
@@ -265,9 +312,11 @@ TRecordStore::TNarrowRecord TRecordStore::ReadNarrow(QByteArrayView section, boo
 
 void TRecordStore::WriteRecord(const QString &section, TRecord &record, bool isNew)
 {
+    if (IsReservedTitle(record.Title))
+        throw EReservedTitle();
     if (!TdmiDat::IsPasswordSet(FSeed, FDimmer))
         record.Key = 0;
-    else if (isNew && record.Key == 0 && Trim(record.Title) != Profile::DeletedMarker)
+    else if (isNew)
         record.Key = FreshKeyByte();
     WriteNarrow(ToNarrow(section),
                 {ToNarrow(record.Title), ToNarrow(record.Link), ToNarrow(record.Name), ToNarrow(record.Pass),
@@ -275,10 +324,16 @@ void TRecordStore::WriteRecord(const QString &section, TRecord &record, bool isN
                 isNew);
 }
 
+void TRecordStore::DeleteRecord(const QString &section)
+{
+    WriteNarrow(ToNarrow(section), {DeletedBytes.toByteArray(), {}, {}, {}, {}, 0}, true);
+}
+
 void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew)
 {
     const int key = record.Key;
-    const auto field = [&](QByteArrayView ident, QByteArrayView text, int keyIndex) {
+    const auto field = [&](QByteArrayView ident, QByteArrayView value, int keyIndex) {
+        const QByteArrayView text = TrimView(OneLineBytes(value, FOneLine, false));
         if (key == 0)
             FIni.WriteBytes(section, ident, text);
         else
@@ -287,11 +342,11 @@ void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &reco
     char number[12];
     const char *end = std::to_chars(std::begin(number), std::end(number), key).ptr;
     FIni.WriteBytes(section, "eA", QByteArrayView(number, end - number));
-    field("eT", TrimView(record.Title), FSeed);
-    field("eL", TrimView(record.Link), key ^ LinkTweak);
-    field("eU", TrimView(record.Name), key ^ NameTweak);
-    field("eP", TrimView(record.Pass), key ^ PassTweak);
-    JoinNotes(record.Notes, FJoined);
+    field("eT", record.Title, FSeed);
+    field("eL", record.Link, key ^ LinkTweak);
+    field("eU", record.Name, key ^ NameTweak);
+    field("eP", record.Pass, key ^ PassTweak);
+    JoinNotes(OneLineBytes(record.Notes, FOneLine, true), FJoined);
     if (key != 0) {
         Encipher(FJoined, key ^ NotesTweak);
         std::swap(FJoined, FEnciphered); // the notes as stored

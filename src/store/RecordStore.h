@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Exceptions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,21 @@ inline const QString VerifierKey = QStringLiteral("Verifier");
 constexpr int DefaultTimeout = 300000;
 constexpr int ListTitleWidth = 80;
 } // namespace Profile
+
+// A one-line field's text (title, link, user name, password) as the store writes it: every
+// control character, line and paragraph separators included, becomes a space. A line feed
+// would start a line of its own in the profile file.
+QString OneLineText(QString text);
+// Whether the file gives the title a meaning of its own (the deleted marker, the end marker),
+// compared as the store compares titles: as written (one line, trimmed), letter case counting.
+bool IsReservedTitle(const QString &title);
+
+// Raised by WriteRecord for a reserved title, before anything is written.
+class EReservedTitle : public Exception
+{
+public:
+    EReservedTitle() : Exception(QStringLiteral("This title is reserved; choose another.")) {}
+};
 
 // One entry as the editor holds it: five fields (the notes' lines separated by "\n") and the key byte.
 struct TRecord
@@ -68,9 +85,12 @@ public:
 
     // The entry deciphered; a key byte that would leave a field plain becomes a fresh one.
     TRecord ReadRecord(const QString &section) const;
-    // Stores the entry, choosing its key byte first (plain while no password is set, a fresh
-    // one for a new entry without one); isNew adds the line feed after the notes.
+    // Stores the entry, choosing its key byte first: plain while no password is set, a fresh
+    // one for every new entry. isNew adds the line feed after the notes. Every field is written
+    // as OneLineText gives it, the notes line by line. A reserved title raises EReservedTitle.
     void WriteRecord(const QString &section, TRecord &record, bool isNew);
+    // Marks the entry deleted: the deleted marker as its title, plain, every other field empty.
+    void DeleteRecord(const QString &section);
 
     int NextRecordNumber() const;
     // previous is an earlier scan's lines, in file order: the lines that are equal share their text.
@@ -100,7 +120,8 @@ private:
 
     // As ReadRecord; isText is cleared when a field holds a control character other than tab.
     TNarrowRecord ReadNarrow(QByteArrayView section, bool &isText) const;
-    // As WriteRecord with the key byte already chosen.
+    // As WriteRecord with the key byte already chosen and the title not checked: the passes
+    // rewrite deleted entries too.
     void WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew);
     QByteArray Decipher(QByteArrayView stored, int keyIndex) const;
     // The stored value in FEnciphered, valid until the next call.
@@ -110,7 +131,8 @@ private:
     const TdmiDat &FDat;
     int FSeed;
     int FDimmer;
-    // Every value written is made in these two, whose room serves the next.
+    // Every value written is made in these, whose room serves the next.
+    QByteArray FOneLine;
     QByteArray FJoined;
     QByteArray FEnciphered;
 };

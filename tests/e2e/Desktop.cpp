@@ -51,9 +51,7 @@ TDesktop::TDesktop()
     }
     if (!FRunning)
         return;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", FDisplay);
-    FWindowManager.setProcessEnvironment(env);
+    FWindowManager.setProcessEnvironment(Environment());
     FWindowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
     FWindowManager.waitForStarted(5000);
     // The window manager is up once it answers for the root window.
@@ -71,12 +69,17 @@ TDesktop::~TDesktop()
     }
 }
 
+QProcessEnvironment TDesktop::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", FDisplay);
+    return env;
+}
+
 QString TDesktop::Run(const QString &program, const QStringList &arguments, int timeoutMs) const
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", FDisplay);
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(Environment());
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -144,6 +147,19 @@ QString TDesktop::Selection(const QString &which) const
     return Run("xclip", {"-o", "-selection", which});
 }
 
+void TDesktop::SetClipboard(const QString &text) const
+{
+    // xclip reads the text, then serves it from the background until another program copies.
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("xclip"), {"-i", "-selection", "clipboard"});
+    process.write(text.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(5000);
+}
+
 void TDesktop::Close(const QString &caption) const
 {
     Run("wmctrl", {"-c", caption});
@@ -184,8 +200,7 @@ void TProgram::Start(const QStringList &arguments, qint64 fileSizeLimit)
         });
     }
     process->setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", FDesktop.Display());
+    QProcessEnvironment env = FDesktop.Environment();
     env.remove("QT_QPA_PLATFORM");
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(QDir::tempPath()); // the files follow the executable, not the working folder

@@ -17,6 +17,8 @@ public:
 
     bool IsRunning() const { return FRunning; }
     QString Display() const { return FDisplay; }
+    // The system's environment with DISPLAY naming this display.
+    QProcessEnvironment Environment() const;
 
     // Runs a tool on the display; returns its standard output.
     QString Run(const QString &program, const QStringList &arguments, int timeoutMs = 10000) const;
@@ -35,6 +37,8 @@ public:
     void Click(const QString &window, int x, int y, int count = 1) const;
     // The text of the clipboard or of the primary selection ("clipboard", "primary").
     QString Selection(const QString &which) const;
+    // Puts the text on the clipboard, as another program copies it.
+    void SetClipboard(const QString &text) const;
     // Closes the window with this caption the way its close box does.
     void Close(const QString &caption) const;
     void Screenshot(const QString &path) const;

@@ -197,6 +197,42 @@ private slots:
         QCOMPARE(records[0].Title, QStringLiteral("Example mail"));
     }
 
+    // Text with line breaks pasted through the clipboard into every one-line field of a vault
+    // without a password: the entry stays one section, its fields on one line each, and once a
+    // password is set every entry deciphers to text again, as a password change requires.
+    void PastedLineBreaksStayOnOneLine()
+    {
+        P().Start();
+        Answer("Warning", {"alt+n"}); // no password for now
+        const QString window = MainWindow();
+        D().SetClipboard("pw2\n[Item-0002]\r\neT=Ghost entry injected\tx");
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Keys(window, {"ctrl+v", "Tab", "ctrl+v", "Tab", "ctrl+v", "Tab", "ctrl+v"});
+        D().Click(window, SaveButton.x(), SaveButton.y());
+        CloseMainWindow(0);
+        const QString oneLine = QStringLiteral("pw2 [Item-0002]  eT=Ghost entry injected x");
+        const QByteArray file = ReadBytes(P().IniPath());
+        const QByteArray value = oneLine.toUtf8();
+        QVERIFY2(file.endsWith("\r\n[Item-0000]\r\neA=0\r\neT=" + value + "\r\neL=" + value + "\r\neU=" + value
+                               + "\r\neP=" + value + "\r\neN=\n\r\n"),
+                 file.constData());
+        QCOMPARE(file.count('['), 2 + 4);
+
+        P().Start();
+        SetNewPassword("new-password");
+        MainWindow();
+        CloseMainWindow(0);
+        const QList<TRecord> records = ReadVault("new-password");
+        QCOMPARE(records.size(), 1);
+        for (const QString &field : {records[0].Title, records[0].Link, records[0].Name, records[0].Pass})
+            QCOMPARE(field, oneLine);
+        TdmiDat cipher(nullptr, P().KeyPath());
+        QVERIFY(cipher.DeriveKey("new-password"));
+        TIniFile ini(P().IniPath());
+        const TSetup setup = TRecordStore::ReadSetup(ini);
+        QVERIFY(TRecordStore(ini, cipher, setup.Seed, setup.Dimmer).DecryptAll(1)); // every entry deciphers
+    }
+
     void ExitCodes_data()
     {
         QTest::addColumn<QString>("how");

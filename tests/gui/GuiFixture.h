@@ -95,6 +95,10 @@ public:
         if (enciphered) // as the program leaves it once it has opened the file
             store.WriteVerifier(TVerifier::Make(cipher.DerivedKey(), cipher.MasterKey()));
         for (int i = 0; i < titles.size(); ++i) {
+            if (titles[i] == Profile::DeletedMarker) {
+                store.DeleteRecord(RecordSection(i));
+                continue;
+            }
             TRecord r{titles[i], "https://site" + QString::number(i) + ".example", "user" + QString::number(i),
                       "pass" + QString::number(i), "note " + QString::number(i), 0};
             store.WriteRecord(RecordSection(i), r, true);

@@ -134,15 +134,70 @@ private slots:
         QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Entry one", "Entry reused", "Entry three", "Entry zero"}));
     }
 
-    void DeletedMarkerAsATitleIsNotListed()
+    // The deleted marker as a title would store the entry plain and unlisted: Save refuses it.
+    void ReservedTitleIsRefused_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("new entry") << Profile::DeletedMarker;
+        QTest::newRow("picked entry, in blanks") << "  " + Profile::DeletedMarker + " ";
+    }
+    void ReservedTitleIsRefused()
+    {
+        QFETCH(QString, title);
+        F->WriteProfile({"Entry zero"});
+        F->ShowUnlocked();
+        const QByteArray before = F->IniBytes();
+        if (QByteArray(QTest::currentDataTag()).startsWith("picked"))
+            TGuiFixture::Pick(0);
+        else
+            TypeEntry("placeholder", "plain-secret");
+        frmMain->eTitle->setText(title);
+        DialogScript::TakeShown();
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].Kind, QStringLiteral("Exception"));
+        QCOMPARE(shown[0].Text, QStringLiteral("This title is reserved; choose another."));
+        QCOMPARE(F->IniBytes(), before);
+        QVERIFY(frmMain->btnSave->isEnabled());
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Entry zero"});
+    }
+
+    // Clear starts a new entry with a key byte of its own, after a pick and after a Save.
+    void NewEntriesGetFreshKeyBytes()
     {
         F->WriteProfile({"Entry zero"});
         F->ShowUnlocked();
-        TypeEntry(Profile::DeletedMarker);
-        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
-        QCOMPARE(frmMain->FRecNo, 1);
-        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Entry zero"});
-        QCOMPARE(TIniFile(F->IniPath()).ReadString("Item-0001", "eT", ""), Profile::DeletedMarker);
+        TGuiFixture::Pick(0);
+        QList<int> keys{frmMain->FRecKey};
+        for (const QString title : {"Entry one", "Entry two", "Entry three"}) {
+            QTest::mouseClick(frmMain->btnClear, Qt::LeftButton);
+            QTest::keyClicks(frmMain->eTitle, title);
+            QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+            keys.append(TIniFile(F->IniPath()).ReadInteger(RecordSection(frmMain->FRecNo), "eA", 0));
+        }
+        // Three new entries with one key byte between them would be a 1 in 63,000 chance.
+        QVERIFY2(QSet<int>(keys.begin() + 1, keys.end()).size() > 1, qPrintable(QString::number(keys[1])));
+    }
+
+    // Whatever reaches a one-line field, pasted or set, holds its control characters as spaces.
+    void OneLineFieldsTakeNoControlCharacter_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *field : {"eTitle", "eLink", "eName", "ePass"})
+            QTest::newRow(field) << field;
+    }
+    void OneLineFieldsTakeNoControlCharacter()
+    {
+        QFETCH(QString, field);
+        auto *edit = frmMain->findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        QGuiApplication::clipboard()->setText(QStringLiteral(u"pw2\r\n[Item-0002]\teT=Ghost\x0b\u2028x"));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("pw2  [Item-0002] eT=Ghost  x"));
+        edit->setText("a\nb");
+        QCOMPARE(edit->text(), QStringLiteral("a b"));
     }
 
     void GoToSite_data()

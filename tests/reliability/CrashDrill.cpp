@@ -69,9 +69,8 @@ public:
             TRecord added = AddedEntry();
             Write([&](TRecordStore &s) { s.WriteRecord(RecordSection(recNo), added, true); });
             ListEntries();
-            // btnDeleteClick: a cleared editor with the marker as its title, written as a new entry.
-            TRecord deleted{Profile::DeletedMarker, {}, {}, {}, {}, 0};
-            Write([&](TRecordStore &s) { s.WriteRecord(RecordSection(recNo), deleted, true); });
+            // btnDeleteClick.
+            Write([&](TRecordStore &s) { s.DeleteRecord(RecordSection(recNo)); });
             ListEntries();
         }
     }

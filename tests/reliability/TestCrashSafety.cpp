@@ -177,7 +177,10 @@ private slots:
             store.WriteSetup({Seed, FDimmer, Profile::DefaultTimeout}, true);
             for (int i = 0; i < Count; ++i) {
                 TRecord record = Original(i);
-                store.WriteRecord(RecordSection(i), record, true);
+                if (IsDeleted(i))
+                    store.DeleteRecord(RecordSection(i)); // as the window deletes
+                else
+                    store.WriteRecord(RecordSection(i), record, true);
             }
             ini.UpdateFile();
         }

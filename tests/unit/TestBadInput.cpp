@@ -121,7 +121,7 @@ private slots:
         }
         TIniFile again(Path());
         QCOMPARE(TRecordStore(again, *FDat, setup.Seed, setup.Dimmer).ReadRecord(RecordSection(0)).Title,
-                 record.Title.trimmed());
+                 Trim(OneLineText(record.Title))); // a NUL read as it stands is written as a space
     }
 
     void TenMegabyteLine()

@@ -34,21 +34,26 @@ private:
         ini.UpdateFile();
     }
 
-    // Plain entries with the given titles: "$$DELETED$$" stores a deletion, an empty title
-    // leaves the section out.
+    // Plain entries with the given titles: "$$DELETED$$" stores a deletion, "QQQQQ" a title that
+    // only an editor can write, an empty title leaves the section out.
     void Build(const QStringList &titles)
     {
-        Operation(0, 0, [&](TRecordStore &store) {
-            store.WriteSetup({}, true);
-            for (int i = 0; i < titles.size(); ++i) {
-                if (titles[i].isEmpty())
-                    continue;
+        TIniFile ini(Path());
+        TRecordStore store(ini, *FDat, 0, 0);
+        store.WriteSetup({}, true);
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString section = RecordSection(i);
+            if (titles[i] == Profile::DeletedMarker) {
+                store.DeleteRecord(section);
+            } else if (titles[i] == Profile::EndMarker) {
+                ini.WriteString(section, "eA", "0");
+                ini.WriteString(section, "eT", titles[i]);
+            } else if (!titles[i].isEmpty()) {
                 TRecord r{titles[i], "link" + QString::number(i), "name", "pass", "line 1\nline 2", 0};
-                if (titles[i] == Profile::DeletedMarker)
-                    r = TRecord{titles[i], {}, {}, {}, {}, 0};
-                store.WriteRecord(RecordSection(i), r, true);
+                store.WriteRecord(section, r, true);
             }
-        });
+        }
+        ini.UpdateFile();
     }
 
     TIniFile Ini() const { return TIniFile(Path()); }
@@ -78,10 +83,7 @@ private slots:
             r.Title = "Bank account 2";
             s.WriteRecord(RecordSection(0), r, false);
         });
-        Operation(0, 0, [](TRecordStore &s) {
-            TRecord r{Profile::DeletedMarker, {}, {}, {}, {}, 0};
-            s.WriteRecord(RecordSection(1), r, true);
-        });
+        Operation(0, 0, [](TRecordStore &s) { s.DeleteRecord(RecordSection(1)); });
         QCOMPARE(ReadBytes(Path()), QByteArray("[_Setup_]\r\n"
                                                "Seed=0\r\n"
                                                "Dimmer=0\r\n"
@@ -353,6 +355,89 @@ private slots:
         QString expected = QString::fromLatin1(plainFile);
         expected.replace(QRegularExpression("(eN=[^\\r\\n]*)\\n\\r\\n"), "\\1\r\n\r\n");
         QCOMPARE(QString::fromLatin1(ReadBytes(Path())), expected);
+    }
+
+    // A reserved title raises before anything is written, also with a password set, where the
+    // entry would otherwise go into the file plain.
+    void ReservedTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("reserved");
+        QTest::newRow("deleted marker") << Profile::DeletedMarker << true;
+        QTest::newRow("in blanks and a line break") << " \t$$DELETED$$\r\n" << true;
+        QTest::newRow("after a line separator") << QStringLiteral(u"\u2028$$DELETED$$") << true;
+        QTest::newRow("end marker") << Profile::EndMarker << true;
+        QTest::newRow("other case") << "$$deleted$$" << false;
+        QTest::newRow("marker inside") << "$$DELETED$$ 2" << false;
+    }
+    void ReservedTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, reserved);
+        QCOMPARE(IsReservedTitle(title), reserved);
+        Operation(Seed, FDimmer, [this](TRecordStore &s) { s.WriteSetup({Seed, FDimmer}, true); });
+        const QByteArray before = ReadBytes(Path());
+        TRecord r{title, "https://bank.example", "me", "plain-secret", "notes", 0};
+        TIniFile ini(Path());
+        TRecordStore store(ini, *FDat, Seed, FDimmer);
+        if (reserved) {
+            QVERIFY_THROWS_EXCEPTION(EReservedTitle, store.WriteRecord(RecordSection(0), r, true));
+            ini.UpdateFile();
+            QCOMPARE(ReadBytes(Path()), before);
+        } else {
+            store.WriteRecord(RecordSection(0), r, true);
+            QCOMPARE(store.ReadRecord(RecordSection(0)).Title, Trim(title));
+        }
+    }
+
+    // Control characters in every field, with and without a password: the one-line fields hold
+    // them as spaces, the notes keep their lines, the file gains no line, and every entry
+    // deciphers to text (what the password change requires).
+    void ControlCharactersWrittenAsSpaces_data()
+    {
+        QTest::addColumn<bool>("enciphered");
+        QTest::newRow("plain") << false;
+        QTest::newRow("enciphered") << true;
+    }
+    void ControlCharactersWrittenAsSpaces()
+    {
+        QFETCH(bool, enciphered);
+        const int seed = enciphered ? Seed : 0;
+        const int dimmer = enciphered ? FDimmer : 0;
+        TRecord r{"Bank\naccount\t1", QStringLiteral(u"https://caf\u00e9.example/\u2028\u0085x"), "me\x0b\x0c\x01\x7f!",
+                  "pw2\n[Item-0002]\neT=Ghost entry injected", QStringLiteral(u"one\ttwo\r\nthree\x1b\n\u2029four"), 0};
+        Operation(seed, dimmer, [&](TRecordStore &s) {
+            s.WriteSetup({seed, dimmer}, true);
+            s.WriteRecord(RecordSection(0), r, true);
+        });
+        const QByteArray file = ReadBytes(Path());
+        QCOMPARE(file.count('\n'), 14); // the settings' 6 lines and the entry's 8, with the notes' own line feed
+        if (!enciphered)
+            QVERIFY(file.endsWith("[Item-0000]\r\neA=0\r\neT=Bank account 1\r\neL=https://caf\xc3\xa9.example/  x\r\n"
+                                  "eU=me    !\r\neP=pw2 [Item-0002] eT=Ghost entry injected\r\n"
+                                  "eN=one two$$CR$$three$$CR$$four\n\r\n"));
+
+        TIniFile ini(Path());
+        TRecordStore store(ini, *FDat, seed, dimmer);
+        QCOMPARE(store.ScanCatalogue().Count, 1);
+        const TRecord read = store.ReadRecord(RecordSection(0));
+        QCOMPARE(read.Title, QStringLiteral("Bank account 1"));
+        QCOMPARE(read.Link, QStringLiteral(u"https://caf\u00e9.example/  x"));
+        QCOMPARE(read.Name, QStringLiteral("me    !"));
+        QCOMPARE(read.Pass, QStringLiteral("pw2 [Item-0002] eT=Ghost entry injected"));
+        QCOMPARE(read.Notes, QStringLiteral("one two\nthree\nfour"));
+        QVERIFY(store.DecryptAll(1));
+    }
+
+    // A value that already holds a control character reads as it did.
+    void ControlCharacterInTheFileReadsAsBefore()
+    {
+        const int key = 7;
+        WriteBytes(Path(), "[Item-0000]\r\neA=7\r\neT=" + FDat->EncodeField("Title one", Seed) + "\r\neP="
+                               + FDat->EncodeField("pw\x0b" "2", key ^ 0xAA) + "\r\n");
+        TIniFile ini(Path());
+        const TRecord read = TRecordStore(ini, *FDat, Seed, FDimmer).ReadRecord(RecordSection(0));
+        QCOMPARE(read.Pass, QStringLiteral("pw\x0b" "2"));
     }
 };
 
