@@ -23,6 +23,23 @@ QString SchemeOf(const QString &link)
     return scheme.match(link).captured(1).toLower();
 }
 
+// A host name of letters, digits and hyphens (an international one in its ASCII form), an IPv4
+// address or an IPv6 address.
+bool HasWebHost(const QUrl &url)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^((?!-)[A-Za-z0-9-]{1,63}(?<!-)\\.)*(?!-)[A-Za-z0-9-]{1,63}(?<!-)\\.?$"));
+    const QString host = url.host(QUrl::FullyEncoded);
+    return host.contains(u':') || name.match(host).hasMatch();
+}
+
+// The link as a web address with a valid host; an empty one when it is none.
+QUrl WebAddress(const QString &link)
+{
+    const QUrl url(link, QUrl::TolerantMode);
+    return url.isValid() && HasWebHost(url) ? url : QUrl();
+}
+
 bool IsLocalPath(const QString &link)
 {
     return link.startsWith(u'/') || link.startsWith(u'~') || link.startsWith(u'.') || link.startsWith(u'\\');
@@ -48,14 +65,17 @@ void ShellOpen(const QString &link)
 {
     const QString scheme = SchemeOf(link);
     QUrl url;
-    if (scheme == u"http" || scheme == u"https")
-        url = QUrl::fromUserInput(link);
-    else if (scheme.isEmpty() && !IsLocalPath(link))
-        url = QUrl::fromUserInput(QStringLiteral("https://") + link);
-    else if (!UserAllows(link))
+    if (scheme == u"http" || scheme == u"https" || (scheme.isEmpty() && !IsLocalPath(link))) {
+        url = WebAddress(scheme.isEmpty() ? QStringLiteral("https://") + link : link);
+        if (url.isEmpty()) {
+            MessageDlg(QStringLiteral("This is not a web address: ") + link, TMsgDlgType::Error, mbOK, 0);
+            return;
+        }
+    } else if (!UserAllows(link)) {
         return;
-    else
+    } else {
         url = scheme.isEmpty() ? LocalFileUrl(link) : QUrl(link, QUrl::TolerantMode);
+    }
     if (Handler())
         Handler()(url);
     else

@@ -7,9 +7,10 @@
 #include <functional>
 
 // Opening a link with the desktop's default handler. A stored link is untrusted text, so only
-// web pages open at once: an http or https link as it is, a link without a scheme as https.
-// Anything else (another scheme, a local path, a file: link) is shown in full first, and opens
-// only when the user answers OK. The link is handed over as data, never as part of a command line.
+// web pages open at once: an http or https link as it is, a link without a scheme as https; a
+// web address whose host is no host name or IP address is refused in a box. Anything else
+// (another scheme, a local path, a file: link) is shown in full first, and opens only when the
+// user answers OK. The link is handed over as data, never as part of a command line.
 void ShellOpen(const QString &link);
 
 // Tests replace the opener; an empty handler restores the desktop's.

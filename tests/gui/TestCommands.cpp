@@ -206,6 +206,7 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("opened");
+        const int refused = -1; // the box that says the link is no web address
         QTest::newRow("six") << "  ab.c/d " << int(mrNone) << QString();
         QTest::newRow("seven, no scheme: https") << " ab.cd/e " << int(mrNone) << "https://ab.cd/e";
         QTest::newRow("host and port") << "bank.example.com:8443/login" << int(mrNone)
@@ -223,14 +224,25 @@ private slots:
         QTest::newRow("javascript, cancelled") << "javascript:alert(1)" << int(mrCancel) << QString();
         QTest::newRow("data, cancelled") << "data:text/html,<b>x</b>" << int(mrCancel) << QString();
         QTest::newRow("own scheme, OK") << "myapp:run?task=1" << int(mrOk) << "myapp:run?task=1";
+        QTest::newRow("IPv4 address") << "192.168.1.1/admin" << int(mrNone) << "https://192.168.1.1/admin";
+        QTest::newRow("IPv6 address") << "[fe80::1]:8443/" << int(mrNone) << "https://[fe80::1]:8443/";
+        QTest::newRow("international name") << QStringLiteral(u"b\u00fccher.example") << int(mrNone)
+                                            << "https://xn--bcher-kva.example";
+        QTest::newRow("no host: words") << "3aGF^gE*X q7X_" << refused << QString();
+        QTest::newRow("blank in the host") << "bank example.com" << refused << QString();
+        QTest::newRow("underscore in the host") << "my_bank.example" << refused << QString();
+        QTest::newRow("hyphen before a dot") << "bank-.example" << refused << QString();
+        QTest::newRow("https without a host") << "https:///login" << refused << QString();
+        QTest::newRow("http, sign in the host") << "http://ba^nk.example/" << refused << QString();
     }
     void GoToSite()
     {
         QFETCH(QString, link);
         QFETCH(int, answer);
         QFETCH(QString, opened);
+        const bool refused = answer < 0;
         if (answer != mrNone)
-            DialogScript::QueueAnswer(answer);
+            DialogScript::QueueAnswer(refused ? mrOk : answer);
         frmMain->eLink->setText(link);
         frmMain->btnGoClick();
         QCOMPARE(FOpened.size(), opened.isEmpty() ? 0 : 1);
@@ -238,7 +250,10 @@ private slots:
             QCOMPARE(FOpened[0].toString(QUrl::FullyEncoded), opened);
         const auto shown = DialogScript::TakeShown();
         QCOMPARE(shown.size(), answer == mrNone ? 0 : 1);
-        if (answer != mrNone) {
+        if (refused) {
+            QCOMPARE(shown[0].Kind, QStringLiteral("Error"));
+            QCOMPARE(shown[0].Text, "This is not a web address: " + Trim(link));
+        } else if (answer != mrNone) {
             QCOMPARE(shown[0].Kind, QStringLiteral("Confirm"));
             QCOMPARE(shown[0].Text, Trim(link) + "\n\nOpen this link with the program the desktop chooses for it?");
         }
