@@ -7,10 +7,12 @@
 #include "BenchFiles.h"
 #include "FileBytes.h"
 #include "IniFile.h"
+#include "PasswordChange.h"
 #include "PerValueProfile.h"
 #include "ProfileGenerator.h"
 #include "RecordStore.h"
 #include "SecureMemory.h"
+#include "iDat.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -144,14 +146,19 @@ void RekeyAll(benchmark::State &state)
     Report(state, bytes);
 }
 
-void DecryptAll(benchmark::State &state)
+// Ctrl+G: every entry from the generator's password to another, with the settings, in one write.
+void ChangePassword(benchmark::State &state)
 {
     qint64 bytes = 0;
     for (auto _ : state) {
         bytes = RestorePaused(state, TKind::Enciphered);
-        TOperation op;
-        op.Store.DecryptAll(op.Store.ScanCatalogue().Count);
-        op.Ini.UpdateFile();
+        state.PauseTiming();
+        TdmiDat dat(nullptr, Files().Dat().KeyFile());
+        dat.DeriveKey(TProfileGenerator::Password);
+        state.ResumeTiming();
+        TIniFile ini(Files().WorkPath());
+        if (ChangeMasterPassword(ini, dat, "changed-bench-passphrase") != TPasswordChange::Changed)
+            state.SkipWithError("the password was not changed");
     }
     Report(state, bytes);
 }
@@ -342,7 +349,7 @@ BENCHMARK(RewriteRecord)->Apply(Sizes);
 BENCHMARK_CAPTURE(NextRecordNumber, FirstFree, TKind::Enciphered)->Apply(Sizes);
 BENCHMARK_CAPTURE(NextRecordNumber, Append, TKind::NoDeletions)->Apply(Sizes);
 BENCHMARK(RekeyAll)->Apply(Sizes);
-BENCHMARK(DecryptAll)->Apply(Sizes);
+BENCHMARK(ChangePassword)->Apply(Sizes);
 BENCHMARK_CAPTURE(FloorReadSplit, Enciphered, TKind::Enciphered, TMemory::Heap)->Apply(Sizes);
 BENCHMARK_CAPTURE(FloorReadSplit, EncipheredHugePages, TKind::Enciphered, TMemory::HugePages)->Apply(Sizes);
 BENCHMARK_CAPTURE(FloorReadWrite, Enciphered, TKind::Enciphered, TMemory::Heap)->Apply(Sizes);

@@ -18,6 +18,7 @@ LINES = [
     ("SaveNew/FirstFree", "save a new entry", "#2ca02c", False),
     ("RekeyAll", "re-key pass", "#d62728", False),
     ("DecryptAll", "full decryption", "#9467bd", False),
+    ("ChangePassword", "change of password", "#e377c2", False),
     ("FloorReadSplit/Enciphered", "floor: read and split", "#7f7f7f", True),
     ("FloorReadWrite/Enciphered", "floor: read and write", "#000000", True),
     ("PerValueScan", "per-value scan (10,000: scaled)", "#ff7f0e", True),

@@ -15,6 +15,7 @@
 #include "Hardening.h"
 #include "InstanceChannel.h"
 #include "Main.h"
+#include "NewPass.h"
 #include "Pass.h"
 #include "PlatformChoice.h"
 #include "Process.h"
@@ -69,7 +70,8 @@ int main(int argc, char *argv[])
     try {
         frmMain = new TfrmMain;
         frmPass = new TfrmPass;
-        dmiDat = new TdmiDat(frmPass);
+        frmNewPass = new TfrmNewPass;
+        dmiDat = new TdmiDat(frmPass, QString(), frmNewPass);
         SealedVault::SetKeeper(dmiDat);
         // A locked screen or a machine going to sleep ends the run as the idle timeout does.
         TSessionWatcher sessionWatcher([] { frmMain->Timer1Timer(); });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "iDat.h"
 
+#include "NewPasswordPrompt.h"
 #include "PasswordPrompt.h"
 #include "Verifier.h"
 
@@ -16,6 +17,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -45,8 +47,9 @@ bool WritePrivateFile(const QString &path, const char *data, qint64 size)
 
 } // namespace
 
-TdmiDat::TdmiDat(TPasswordPrompt *prompt, const QString &keyFile)
-    : FKeyFile(keyFile.isEmpty() ? DataFilePath(QStringLiteral(".dat")) : keyFile), FPrompt(prompt)
+TdmiDat::TdmiDat(TPasswordPrompt *prompt, const QString &keyFile, TNewPasswordPrompt *newPrompt)
+    : FKeyFile(keyFile.isEmpty() ? DataFilePath(QStringLiteral(".dat")) : keyFile), FPrompt(prompt),
+      FNewPrompt(newPrompt)
 {
 }
 
@@ -103,6 +106,11 @@ void TdmiDat::LoadMasterKey()
 bool TdmiDat::DeriveKey(QByteArrayView password)
 {
     LoadMasterKey();
+    return DeriveFromMasterKey(password);
+}
+
+bool TdmiDat::DeriveFromMasterKey(QByteArrayView password)
+{
     // Trimmed as a view: the password is not copied.
     const QByteArrayView p = TrimView(password);
     const qsizetype n = p.size();
@@ -210,6 +218,17 @@ QByteArray TdmiDat::DecodeField(QByteArrayView text, int keyIndex) const
     return out;
 }
 
+int TdmiDat::CharacterCount(QByteArrayView password)
+{
+    return int(std::count_if(password.begin(), password.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+bool TdmiDat::IsValidNewPassword(QByteArrayView password)
+{
+    const QByteArrayView p = TrimView(password);
+    return p.size() >= MinPasswordLength && CharacterCount(p) <= MaxPasswordLength;
+}
+
 int TdmiDat::PasswordSum(const QString &password)
 {
     int sum = 0;
@@ -245,6 +264,9 @@ const QString BadPassword = QStringLiteral("Bad Password");
 const QString ConfirmHint
     = QStringLiteral("This vault has not been opened here before: type the password again to confirm it.");
 const QString PasswordsDiffer = QStringLiteral("The two passwords differ.");
+const QString NoPasswordText = QStringLiteral("No Password Detected\n\nDo you want to set one now?");
+const QString NoPasswordSealsText
+    = NoPasswordText + QStringLiteral("\n\nThe new vault will be sealed; Ctrl+E turns it back into the Windows format.");
 
 bool SameBytes(const TSecureBytes &a, const TSecureBytes &b)
 {
@@ -253,7 +275,7 @@ bool SameBytes(const TSecureBytes &a, const TSecureBytes &b)
 
 } // namespace
 
-int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
+int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier, bool sealsNewVault)
 {
     if (FUnlocked)
         return 0;
@@ -264,7 +286,7 @@ int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
             MessageDlg(SealedResultMessage(TSealedResult::Damaged, FSealedFile), TMsgDlgType::Error, mbOK, 0);
             ExitProcess(SealedResultExitCode(TSealedResult::Damaged));
         }
-        return SetNewPassword();
+        return SetNewPassword(sealsNewVault);
     }
     if (FSealedFile.isEmpty()) {
         AskUntilAccepted([&] { return CheckPassword(verifier, true); });
@@ -277,15 +299,16 @@ int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier)
     return 0;
 }
 
-int TdmiDat::SetNewPassword()
+int TdmiDat::SetNewPassword(bool sealsNewVault)
 {
-    if (MessageDlg(QStringLiteral("No Password Detected\n\nDo you want to set one now?"), TMsgDlgType::Warning,
-                   mbYes | mbNo, 0)
+    if (MessageDlg(sealsNewVault ? NoPasswordSealsText : NoPasswordText, TMsgDlgType::Warning, mbYes | mbNo, 0)
         != mrYes)
         return 0;
     InitSodium();
     FSeed = static_cast<int>(randombytes_uniform(255)) + 1;
-    FPassword = AskPassword(QStringLiteral("Enter New Password"), 127, QString());
+    FPassword = FNewPrompt->AskNewPassword(!sealsNewVault);
+    if (!FPassword)
+        ExitProcess(2);
     FDimmer = HeldPasswordSum();
     if (!ReplaceMasterKey()) {
         MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);

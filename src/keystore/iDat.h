@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class TNewPasswordPrompt;
 class TPasswordPrompt;
 
 // The data module: the master key file, the derived key, the field cipher, the password
@@ -22,9 +23,11 @@ class TdmiDat : public TVaultKeeper
 public:
     using TKey = std::array<std::uint8_t, 256>;
 
-    // prompt is the password dialog that Unlock shows; keyFile defaults to the
-    // executable's name with the extension ".dat", in its data folder.
-    explicit TdmiDat(TPasswordPrompt *prompt, const QString &keyFile = QString());
+    // prompt is the password dialog that Unlock shows, newPrompt the one in which it sets a new
+    // password; keyFile defaults to the executable's name with the extension ".dat", in its data
+    // folder.
+    explicit TdmiDat(TPasswordPrompt *prompt, const QString &keyFile = QString(),
+                     TNewPasswordPrompt *newPrompt = nullptr);
     ~TdmiDat() override;
 
     // Leaves the master key in FMasterKey; ends the process with 9 when the key file is
@@ -51,12 +54,23 @@ public:
     {
         return static_cast<quint32>(seed) + static_cast<quint32>(dimmer) != 0;
     }
+    // A new master password is 8 to 64 characters long, trimmed (a password set before keeps
+    // working however long it is: DeriveKey takes any of 8 bytes or more).
+    static constexpr int MinPasswordLength = 8;
+    static constexpr int MaxPasswordLength = 64;
+    static bool IsValidNewPassword(QByteArrayView password);
+    // The Windows program takes passwords of at most this many characters.
+    static constexpr int WindowsPasswordLength = 12;
+    // The characters of the narrow (UTF-8) text: bytes that do not continue a character.
+    static int CharacterCount(QByteArrayView password);
 
     // 1 when this call set a new password, else 0; ends the process on a cancelled dialog (2),
     // a third wrong password (5), a key that cannot be derived (6) or a key file that cannot be
     // read or made (9). verifier is the stored check of the password; it refuses what the check
     // value lets through. Without one for this key file the password is asked for twice.
-    int Unlock(int seed, int dimmer, const QString &verifier = QString());
+    // sealsNewVault: a new password will seal the vault (it has no entries yet), as the offer to
+    // set one says.
+    int Unlock(int seed, int dimmer, const QString &verifier = QString(), bool sealsNewVault = false);
     int GetSeed() const { return FSeed; }
     int GetDimmer() const { return FDimmer; }
     // The verifier to store after this run's unlock: made for a new password, or because the
@@ -79,11 +93,23 @@ public:
     // A wrong password gets "Bad Password" and another try, up to this many in all.
     static constexpr int PasswordTries = 3;
 
+    // A change of password, in two steps around the write of the profile file (see
+    // ChangeMasterPassword). WithNewPassword makes, beside this key store, one over the same key
+    // file holding the new password and everything made from it: its derived key, a new seed,
+    // its check value and verifier (NewVerifier), and for a sealed vault a new vault key (new
+    // salt). Nothing of this key store changes; nullptr when the new password is not valid.
+    // SwapPassword exchanges the password and those keys with other's: done before the write,
+    // and once more to undo it when the write fails.
+    std::unique_ptr<TdmiDat> WithNewPassword(QByteArrayView password, bool sealed) const;
+    void SwapPassword(TdmiDat &other);
+
 private:
     static TKey Copy(const TSecureBytes &key);
+    // The derived key of the password from the master key already loaded; as DeriveKey.
+    bool DeriveFromMasterKey(QByteArrayView password);
     QByteArrayView Password() const;
     int HeldPasswordSum() const;
-    int SetNewPassword();
+    int SetNewPassword(bool sealsNewVault);
     // No key could be made from the password: ends the process with 6.
     [[noreturn]] static void AuthenticationError();
     // Shows the password dialog; ends the process with 2 when it is closed.
@@ -108,6 +134,7 @@ private:
     QString FNewVerifier;
     QString FKeyFile;
     TPasswordPrompt *FPrompt;
+    TNewPasswordPrompt *FNewPrompt;
     bool FOldKeyKept = false;
     std::unique_ptr<TVaultKey> FVaultKey;
     QString FSealedFile; // the sealed file whose opening asked for the password

@@ -2,6 +2,7 @@
 #include "EditorIcons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -39,4 +40,22 @@ QIcon CopyIcon()
     painter.drawRect(QRectF(1.5, 1.5, 8, 10)); // the sheet copied from
     painter.drawRect(QRectF(5.5, 4.5, 8, 10)); // the copy, in front
     return QIcon::fromTheme(QStringLiteral("edit-copy"), QIcon(pixmap));
+}
+
+QIcon EyeIcon(bool struck)
+{
+    QPixmap pixmap = Canvas();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Navy, 1.5));
+    QPainterPath eye;
+    eye.moveTo(1, 8);
+    eye.quadTo(8, 0, 15, 8);
+    eye.quadTo(8, 16, 1, 8);
+    painter.drawPath(eye);
+    painter.setBrush(Navy);
+    painter.drawEllipse(QPointF(8, 8), 2.5, 2.5);
+    if (struck)
+        painter.drawLine(QPointF(2, 14), QPointF(14, 2));
+    return QIcon(pixmap);
 }

@@ -9,3 +9,5 @@
 QIcon DieIcon();
 // The desktop theme's copy icon, or a drawn one where the theme has none.
 QIcon CopyIcon();
+// An eye, to show a password; struck through while it is shown, to say that a click hides it again.
+QIcon EyeIcon(bool struck);

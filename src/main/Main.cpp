@@ -25,8 +25,6 @@
 #include <QAction>
 #include <QTextDocument>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScopeGuard>
 
 TfrmMain *frmMain = nullptr;
@@ -41,26 +39,6 @@ const QColor Cream(255, 251, 240);
 
 const QString TitleTooShort = QStringLiteral("Must Be 8 Chars Minimum to Save");
 const QString UpdatesListed = QStringLiteral("*** Any Changes will Update this Link");
-
-// An eye; struck through while the password is shown, to say that a click hides it again.
-QPixmap EyePixmap(bool struck)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Navy, 1.5));
-    QPainterPath eye;
-    eye.moveTo(1, 8);
-    eye.quadTo(8, 0, 15, 8);
-    eye.quadTo(8, 16, 1, 8);
-    painter.drawPath(eye);
-    painter.setBrush(Navy);
-    painter.drawEllipse(QPointF(8, 8), 2.5, 2.5);
-    if (struck)
-        painter.drawLine(QPointF(2, 14), QPointF(14, 2));
-    return pixmap;
-}
 
 } // namespace
 
@@ -109,7 +87,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     sbCopyPass->setToolTip(QStringLiteral("Copy the password"));
 
     // The stored password is shown masked; the eye inside the field reveals it.
-    actRevealPass = ePass->addAction(QIcon(EyePixmap(false)), QLineEdit::TrailingPosition);
+    actRevealPass = ePass->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
     actRevealPass->setCheckable(true);
     actRevealPass->setToolTip(QStringLiteral("Show the password"));
     connect(actRevealPass, &QAction::toggled, this, Guarded([this] {
@@ -117,7 +95,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
         ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         actRevealPass->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
         // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
-        actRevealPass->setIcon(QIcon(EyePixmap(shown)));
+        actRevealPass->setIcon(EyeIcon(shown));
     }));
     MaskPassword();
     // Beside the eye, a die puts a new password into the field and shows it.
@@ -265,7 +243,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     bool rekey = false;
     QString verifier;
     if (FCount == NotShownYet) {
-        rekey = dmiDat->Unlock(FSeed, FDimmer, TRecordStore::ReadVerifier(*ini)) == 1;
+        rekey = dmiDat->Unlock(FSeed, FDimmer, TRecordStore::ReadVerifier(*ini), catalogue.Lines.isEmpty()) == 1;
         verifier = dmiDat->NewVerifier();
     }
     rekey = rekey || dmiDat->GetSeed() != FSeed;
@@ -273,6 +251,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     TRecordStore store(*ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
     if (passwordSet)
         catalogue = store.ScanCatalogue(FPlaces->Lines());
+    const bool noEntries = catalogue.Lines.isEmpty();
     if (!rekey && verifier.isEmpty())
         ini.reset(); // nothing more is written: the file's memory goes before the list's items come
     FPlaces->Fill(std::move(catalogue.Lines));
@@ -282,6 +261,10 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
         if (!verifier.isEmpty())
             store.WriteVerifier(verifier);
         store.RekeyAll(catalogue.Count);
+        if (noEntries) { // a new vault is sealed from the start
+            dmiDat->MakeVaultKey();
+            ini->SetSealed(true);
+        }
         ini->UpdateFile();
         if (catalogue.Count > 0) // a key beside a profile file without entries may be another one's
             dmiDat->RemoveOldMasterKey();
@@ -377,48 +360,6 @@ void TfrmMain::KeyDown(QKeyEvent *event)
         CtrlI();
     else if (event->key() == Qt::Key_E)
         CtrlE();
-}
-
-bool TfrmMain::DecryptAll()
-{
-    if (MessageDlg(QStringLiteral("Are you SURE you want to change your password? \n\n"
-                                  "For a moment, your datafile will be completely decrypted.  "
-                                  "You WILL be able to save it this way but it is not recommended.\n\n"
-                                  "Clicking 'OK' will decrypt ALL data until a NEW password is entered"),
-                   TMsgDlgType::Warning, mbOK | mbCancel, 0)
-        != mrOk)
-        return false;
-    TIniFile ini(FDataFile);
-    TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
-    if (!store.DecryptAll(store.ScanCatalogue().Count)) {
-        MessageDlg(QStringLiteral("The password does not open every entry; nothing was changed."), TMsgDlgType::Error,
-                   mbOK, 0);
-        return false;
-    }
-    store.WriteSetup({0, 0, FTimeout}, false); // the settings without the password, in the same write
-    ini.SetSealed(false); // no password remains to seal with
-    ini.UpdateFile();
-    btnClearClick();
-    return true;
-}
-
-void TfrmMain::CtrlG()
-{
-    if (!TdmiDat::IsPasswordSet(FSeed, FDimmer))
-        return;
-    if (!DecryptAll())
-        return;
-    FSeed = 0;
-    FDimmer = 0;
-    MessageDlg(QStringLiteral("Password has been cleared and Data File has been saved UNENCRYPTED\n"
-                              "\n"
-                              "Each time the Program starts, it will ask you to set the Password\n"
-                              "Data File will remain UNENCRYPTED until a Password has been set.\n"
-                              "*** THIS IS NOT RECOMMENDED ***\n"
-                              "\n"
-                              "Program will close when OK is pressed."),
-               TMsgDlgType::Warning, mbOK, 0);
-    ExitProcess(0);
 }
 
 void TfrmMain::CtrlI()

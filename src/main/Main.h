@@ -51,7 +51,6 @@ public:
     void sbCopyNameClick();
     void sbCopyPassClick();
     void KeyDown(QKeyEvent *event);
-    bool DecryptAll();
 
     // Idle timer
     void RestartIdleTimer(int interval);
@@ -107,7 +106,7 @@ protected:
 private:
     int LoadCatalogue(std::unique_ptr<TIniFile> ini);
     void FormClose();
-    void CtrlG();
+    void CtrlG(); // in ChangePassword.cpp
     void CtrlI();
     void CtrlE(); // in Sealing.cpp
     void SetStayOnTop(bool onTop);

@@ -407,13 +407,18 @@ void TRecordStore::RekeyAll(int count)
         const TSectionName section(i);
         bool isText = true;
         TNarrowRecord record = ReadNarrow(section, isText);
-        if (!TdmiDat::IsPasswordSet(FSeed, FDimmer) || TrimView(record.Title) == DeletedBytes)
-            record.Key = 0;
-        WriteNarrow(section, record, false);
+        WriteRekeyed(section, record);
     }
 }
 
-bool TRecordStore::DecryptAll(int count)
+void TRecordStore::WriteRekeyed(QByteArrayView section, TNarrowRecord &record)
+{
+    if (!TdmiDat::IsPasswordSet(FSeed, FDimmer) || TrimView(record.Title) == DeletedBytes)
+        record.Key = 0;
+    WriteNarrow(section, record, false);
+}
+
+bool TRecordStore::ReencipherAll(int count, const TdmiDat &next, int nextSeed, int nextDimmer)
 {
     std::vector<TNarrowRecord> records;
     records.reserve(size_t(std::max(count, 0)));
@@ -423,10 +428,9 @@ bool TRecordStore::DecryptAll(int count)
         if (!isText && TrimView(records.back().Title) != DeletedBytes)
             return false;
     }
-    for (int i = 0; i < count; ++i) {
-        records[size_t(i)].Key = 0;
-        WriteNarrow(TSectionName(i), records[size_t(i)], false);
-    }
+    TRecordStore target(FIni, next, nextSeed, nextDimmer);
+    for (int i = 0; i < count; ++i)
+        target.WriteRekeyed(TSectionName(i), records[size_t(i)]);
     return true;
 }
 

@@ -96,12 +96,14 @@ public:
     // previous is an earlier scan's lines, in file order: the lines that are equal share their text.
     TCatalogue ScanCatalogue(const QStringList &previous = {}) const;
 
-    // Every entry below count rewritten: under the current seed and key with fresh key bytes
-    // for plain entries, deleted entries plain (re-key); or every entry plain (decryption).
-    // The decryption first reads every entry that is not deleted: when a field of one does not
-    // decipher to text (a control character other than tab), it changes nothing and returns false.
+    // Every entry below count rewritten under the current seed and key, with fresh key bytes for
+    // plain entries and deleted entries plain (re-key).
     void RekeyAll(int count);
-    bool DecryptAll(int count);
+    // Every entry below count read with this store's key and written, as RekeyAll writes them,
+    // with the key of next under nextSeed (a change of password; see ChangeMasterPassword). It
+    // first reads every entry that is not deleted: when a field of one does not decipher to text
+    // (a control character other than tab), it changes nothing and returns false.
+    bool ReencipherAll(int count, const TdmiDat &next, int nextSeed, int nextDimmer);
 
     // 1..255, never a value that gives a field the key index 0.
     static int FreshKeyByte();
@@ -123,6 +125,8 @@ private:
     // As WriteRecord with the key byte already chosen and the title not checked: the passes
     // rewrite deleted entries too.
     void WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew);
+    // As the re-key writes an entry: plain when deleted or while no password is set.
+    void WriteRekeyed(QByteArrayView section, TNarrowRecord &record);
     QByteArray Decipher(QByteArrayView stored, int keyIndex) const;
     // The stored value in FEnciphered, valid until the next call.
     QByteArrayView Encipher(QByteArrayView text, int keyIndex);

@@ -4,11 +4,14 @@
 
 #include "IniFile.h"
 #include "RecordStore.h"
+#include "SealedVault.h"
 #include "TestSupport.h"
 #include "Verifier.h"
 #include "iDat.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -19,11 +22,27 @@
 using namespace TestSupport;
 
 // The real program on a virtual display, driven as a person would: keys, clicks and the close box.
-class TestEndToEnd : public QObject
+// Also the keeper of the vault key that the test reads a sealed vault with: the key of the
+// password that ReadVault was given last.
+class TestEndToEnd : public QObject, public TVaultKeeper
 {
     Q_OBJECT
 
+public:
+    const TVaultKey *VaultKey() const override { return FVaultKey.get(); }
+    const TVaultKey &UnlockVault(const QString &, const TSealedHeader &header) override
+    {
+        const QByteArray keyFile = ReadBytes(P().KeyPath()).leftJustified(256, '\0', true);
+        FVaultKey = TVaultKey::Derive(FVaultPassword.toUtf8(),
+                                      TKeyFileBytes(reinterpret_cast<const std::uint8_t *>(keyFile.constData()), 256),
+                                      header);
+        return *FVaultKey;
+    }
+
 private:
+    QString FVaultPassword;
+    std::unique_ptr<TVaultKey> FVaultKey;
+
     std::unique_ptr<TDesktop> FDesktop;
     std::unique_ptr<TProgram> FProgram;
     const QString FPassword = QStringLiteral("password8");
@@ -63,11 +82,22 @@ private:
         D().Keys(id, {"Return"});
     }
 
+    // The new password typed twice: into its field, then into Repeat.
+    void TypeNewPassword(const QString &password)
+    {
+        const QString id = D().WaitForWindow("Enter New Password");
+        QVERIFY2(!id.isEmpty(), "no window Enter New Password");
+        D().Type(id, password);
+        D().Keys(id, {"Tab"});
+        D().Type(id, password);
+        D().Keys(id, {"Return"});
+    }
+
     // The first start: the offer, Yes, a new password, the window.
     void SetNewPassword(const QString &password)
     {
         Answer("Warning", {"Return"});
-        TypeInto("Enter New Password", password);
+        TypeNewPassword(password);
         QVERIFY(D().WaitUntilGone("Enter New Password"));
     }
 
@@ -110,6 +140,8 @@ private:
     // Every entry below the count, deciphered with the password and the key file.
     QList<TRecord> ReadVault(const QString &password)
     {
+        if (password != std::exchange(FVaultPassword, password))
+            FVaultKey.reset();
         TdmiDat cipher(nullptr, P().KeyPath());
         cipher.DeriveKey(password.toUtf8());
         TIniFile ini(P().IniPath());
@@ -127,8 +159,13 @@ private slots:
     {
         FDesktop = std::make_unique<TDesktop>();
         QVERIFY2(FDesktop->IsRunning(), "Xvfb did not start");
+        SealedVault::SetKeeper(this);
     }
-    void init() { FProgram = std::make_unique<TProgram>(*FDesktop); }
+    void init()
+    {
+        FProgram = std::make_unique<TProgram>(*FDesktop);
+        FVaultKey.reset();
+    }
     void cleanup()
     {
         if (QTest::currentTestFailed()) {
@@ -142,20 +179,28 @@ private slots:
     }
     void cleanupTestCase() { FDesktop.reset(); }
 
-    void FirstStartSetsAPassword()
+    // The first start seals the new vault: the documented reader opens it with the passphrase.
+    void FirstStartSealsTheVault()
     {
+        const QString passphrase = QStringLiteral("tulip-harbour-violet-cobalt");
         P().Start({"--ignored", "argument"});
-        SetNewPassword(FPassword);
+        SetNewPassword(passphrase);
         MainWindow();
         // No core dump of the process that holds the keys.
         const QByteArray limits = ReadBytes(QString("/proc/%1/limits").arg(P().ProcessId(0)));
         QVERIFY2(QRegularExpression("Max core file size +0 +0 ").match(QString::fromLatin1(limits)).hasMatch(),
                  limits.constData());
         CloseMainWindow(0);
-        const QByteArray ini = ReadBytes(P().IniPath());
-        QVERIFY2(ini.startsWith("[_Setup_]\r\nSeed="), ini.constData());
-        QVERIFY(ini.contains("\r\nDimmer=" + QByteArray::number(TdmiDat::PasswordSum(FPassword)) + "\r\nTimer=300000\r\n"
-                             "NOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n"));
+        QVERIFY(ReadBytes(P().IniPath()).startsWith("Hollyvane sealed profile 1\n"));
+        QProcess reader;
+        reader.start("/usr/bin/python3", {HV_SOURCE_DIR "/docs/read_sealed_profile.py", P().IniPath(), P().KeyPath()});
+        reader.write(passphrase.toUtf8() + "\n");
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished(60000));
+        const QByteArray ini = reader.readAllStandardOutput();
+        QVERIFY2(ini.startsWith("[_Setup_]\r\nSeed="), reader.readAllStandardError().constData());
+        QVERIFY(ini.contains("\r\nDimmer=" + QByteArray::number(TdmiDat::PasswordSum(passphrase))
+                             + "\r\nTimer=300000\r\nNOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n"));
         QCOMPARE(ReadBytes(P().KeyPath()).size(), 256);
         QCOMPARE(QFileInfo(P().IniPath()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
@@ -394,47 +439,43 @@ private slots:
         QVERIFY(QDir(P().Folder()).mkdir("hollyvane.dat"));
         P().Start();
         Answer("Warning", {"Return"});
-        TypeInto("Enter New Password", FPassword);
+        TypeNewPassword(FPassword);
         Answer("Information", {"Return"});
         QCOMPARE(P().WaitForExit(), 9);
     }
 
-    void CtrlGDecryptsThenTheNextStartEnciphersAgain()
+    // Ctrl+G changes the password in place: the window goes on, every entry reads as before with
+    // the new password and never stands in the file in plain text; the old password is refused.
+    void CtrlGChangesThePasswordInPlace()
     {
         WriteVault({"Example bank", "Example mail", "Example shop"});
+        const QList<TRecord> before = ReadVault(FPassword);
         P().Start();
         Unlock(FPassword);
         const QString window = MainWindow();
         D().Click(window, TitleField.x(), TitleField.y());
         D().Keys(window, {"ctrl+g"});
-        Answer("Warning", {"Return"}); // the confirmation
-        Answer("Warning", {"Return"}); // the message
-        QCOMPARE(P().WaitForExit(), 0);
+        Answer("Confirm", {"Return"});
+        TypeNewPassword("new-password");
+        QVERIFY(D().WaitUntilGone("Enter New Password"));
+        QTRY_VERIFY(TRecordStore::ReadSetup(TIniFile(P().IniPath())).Dimmer == TdmiDat::PasswordSum("new-password"));
+        QVERIFY(!ReadBytes(P().IniPath()).contains("user1"));
+        CloseMainWindow(0);
+        const QList<TRecord> after = ReadVault("new-password");
+        QCOMPARE(after.size(), before.size());
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QVERIFY(after[i].Title == before[i].Title && after[i].Name == before[i].Name
+                    && after[i].Pass == before[i].Pass && after[i].Notes == before[i].Notes);
+        QCOMPARE(ReadBytes(P().KeyPath()), CountingKey());
 
-        const TIniFile plain(P().IniPath());
-        QCOMPARE(plain.ReadInteger("_Setup_", "Seed", -1), 0);
-        QCOMPARE(plain.ReadInteger("_Setup_", "Dimmer", -1), 0);
-        for (int i = 0; i < 3; ++i) {
-            const QString section = RecordSection(i);
-            QCOMPARE(plain.ReadInteger(section, "eA", -1), 0);
-            QCOMPARE(plain.ReadString(section, "eU", ""), "user" + QString::number(i));
-            QCOMPARE(plain.ReadString(section, "eN", ""), QStringLiteral("first line$$CR$$second line"));
-        }
-        QVERIFY(ReadBytes(P().IniPath()).contains("[Item-0001]\r\neA=0\r\neT=Example mail\r\n"
-                                                  "eL=https://example.com/1\r\neU=user1\r\neP=pass1\r\n"
-                                                  "eN=first line$$CR$$second line\r\n\r\n"));
-
-        // The next start offers a new password and enciphers every entry under it.
         P().Start();
-        SetNewPassword("new-password");
+        TypeInto("Enter Password", FPassword);
+        Answer("Error", {"Return"}); // "Bad Password": the verifier knows the old one from the new
+        QCOMPARE(P().WaitForExit(), 5);
+        P().Start();
+        Unlock("new-password");
         MainWindow();
         CloseMainWindow(0);
-        const QList<TRecord> records = ReadVault("new-password");
-        QCOMPARE(records.size(), 3);
-        for (int i = 0; i < 3; ++i) {
-            QVERIFY(TIniFile(P().IniPath()).ReadInteger(RecordSection(i), "eA", 0) != 0);
-            QCOMPARE(records[i].Name, "user" + QString::number(i));
-        }
     }
 
     void FailedWriteShowsTheErrorAndGoesOn()

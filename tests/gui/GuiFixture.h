@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "Main.h"
+#include "NewPass.h"
 #include "NotesEdit.h"
 #include "Pass.h"
 #include "RecordStore.h"
@@ -62,15 +63,18 @@ public:
         TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
         frmMain = new TfrmMain(nullptr, IniPath());
         frmPass = new TfrmPass;
-        dmiDat = new TdmiDat(frmPass, KeyPath());
+        frmNewPass = new TfrmNewPass;
+        dmiDat = new TdmiDat(frmPass, KeyPath(), frmNewPass);
         SealedVault::SetKeeper(dmiDat);
     }
     ~TGuiFixture()
     {
         delete dmiDat;
+        delete frmNewPass;
         delete frmPass;
         delete frmMain;
         dmiDat = nullptr;
+        frmNewPass = nullptr;
         frmPass = nullptr;
         frmMain = nullptr;
         DialogScript::Reset();
@@ -122,6 +126,18 @@ public:
     {
         delete frmPass->findChild<QObject *>(TDialogAnswerer::Name);
         new TDialogAnswerer(frmPass, std::move(answer));
+    }
+
+    // Types the new password into both fields of the new-password dialog once it is shown (repeat
+    // into the second), and presses Enter.
+    static void AnswerNewPasswordDialog(const QByteArray &password, const QByteArray &repeat = {})
+    {
+        QTimer::singleShot(0, frmNewPass, [password, repeat] {
+            QTest::keyClicks(frmNewPass->ePW, QString::fromUtf8(password));
+            QTest::keyClick(frmNewPass->ePW, Qt::Key_Tab);
+            QTest::keyClicks(frmNewPass->ePW2, QString::fromUtf8(repeat.isNull() ? password : repeat));
+            QTest::keyClick(frmNewPass->ePW2, Qt::Key_Return);
+        });
     }
 
     // The window's first showing with the stored password typed in.

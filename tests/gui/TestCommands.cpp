@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -415,45 +416,60 @@ private slots:
         }
     }
 
-    void CtrlGRemovesThePassword()
+    void CtrlGChangesThePassword()
     {
         F->WriteProfile({"Entry zero", Profile::DeletedMarker, Profile::DeletedMarker, "Entry three"});
         F->ShowUnlocked();
         TypeEntry("Entry new one"); // takes number 1
         QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
 
-        // Declined: nothing changes. Then confirmed, with Shift held too.
+        // Declined, then the new password's dialog left with Escape: nothing changes.
         const QByteArray before = F->IniBytes();
         DialogScript::QueueAnswer(mrCancel);
         Ctrl(frmMain->eTitle, Qt::Key_G);
+        DialogScript::QueueAnswer(mrOk);
+        QTimer::singleShot(0, frmNewPass, [] {
+            QTest::keyClicks(frmNewPass->ePW, "new passphrase");
+            QTest::keyClick(frmNewPass->ePW, Qt::Key_Escape);
+        });
+        Ctrl(frmMain->eTitle, Qt::Key_G);
         QCOMPARE(F->IniBytes(), before);
-        DialogScript::QueueAnswer(mrOk);
-        DialogScript::QueueAnswer(mrOk);
-        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->KeyDown(std::make_unique<QKeyEvent>(
-            QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier).get()));
-        QCOMPARE(F->Exit.Code, 0);
-        const auto shown = DialogScript::TakeShown();
-        QCOMPARE(shown.size(), 3);
-        QCOMPARE(shown[1].Text, QStringLiteral(
-            "Are you SURE you want to change your password? \n\nFor a moment, your datafile will be completely "
-            "decrypted.  You WILL be able to save it this way but it is not recommended.\n\nClicking 'OK' will "
-            "decrypt ALL data until a NEW password is entered"));
-        QCOMPARE(shown[2].Kind, QStringLiteral("Warning"));
-        QCOMPARE(shown[2].Text.split(u'\n').size(), 7);
-        QVERIFY(shown[2].Text.startsWith("Password has been cleared and Data File has been saved UNENCRYPTED\n\n"));
-
-        const TIniFile ini(F->IniPath());
-        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", -1), 0);
-        QCOMPARE(ini.ReadInteger("_Setup_", "Dimmer", -1), 0);
-        QCOMPARE(TRecordStore::ReadVerifier(ini), QString()); // the verifier goes with the password
-        const QStringList titles{"Entry zero", "Entry new one", Profile::DeletedMarker, "Entry three"};
-        for (int i = 0; i < titles.size(); ++i) {
-            QCOMPARE(ini.ReadInteger(RecordSection(i), "eA", -1), 0);
-            QCOMPARE(ini.ReadString(RecordSection(i), "eT", ""), titles[i]);
+        QVERIFY(frmNewPass->ePW->text().isEmpty());
+        for (const TShownDialog &shown : DialogScript::TakeShown()) {
+            QCOMPARE(shown.Kind, QStringLiteral("Confirm"));
+            QCOMPARE(shown.Text, QStringLiteral("Are you SURE you want to change your password?"));
         }
-        QCOMPARE(ini.ReadString("Item-0003", "eU", ""), QStringLiteral("user3"));
-        QCOMPARE(ini.ReadString("Item-0001", "eP", ""), QStringLiteral("pw"));
-        QVERIFY(!F->IniBytes().contains("eN=note 3\n")); // no notes value gained a line feed
+
+        // Confirmed, with Shift held too: the window goes on under the new password.
+        const QByteArray password = "tulip-harbour-violet-cobalt";
+        frmMain->Timer1->start(1000);
+        DialogScript::QueueAnswer(mrOk);
+        TGuiFixture::AnswerNewPasswordDialog(password);
+        frmMain->KeyDown(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_G,
+                                                     Qt::ControlModifier | Qt::ShiftModifier).get());
+        QVERIFY(!F->Exit.Code);
+        QCOMPARE(DialogScript::TakeShown().size(), 1);
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Password changed"));
+        QCOMPARE(frmMain->Timer1->interval(), 300000); // the idle timer restarted
+        QCOMPARE(frmMain->FDimmer, TdmiDat::PasswordSum(QString::fromLatin1(password)));
+        TypeEntry("Entry after the change");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+
+        // Every entry reads as before with the new password, none of it in plain text.
+        const QByteArray bytes = F->IniBytes();
+        for (const char *plain : {"Entry", "user3", "site0", "note"})
+            QVERIFY2(!bytes.contains(plain), plain);
+        TdmiDat reader(nullptr, F->KeyPath());
+        QVERIFY(reader.DeriveKey(password));
+        TIniFile ini(F->IniPath());
+        const TSetup setup = TRecordStore::ReadSetup(ini);
+        TRecordStore store(ini, reader, setup.Seed, setup.Dimmer);
+        const QStringList titles{"Entry zero", "Entry new one", "Entry after the change", "Entry three"};
+        for (int i = 0; i < titles.size(); ++i)
+            QCOMPARE(store.ReadRecord(RecordSection(i)).Title, titles[i]);
+        QCOMPARE(store.ReadRecord("Item-0003").Name, QStringLiteral("user3"));
+        QCOMPARE(store.ReadRecord("Item-0001").Pass, QStringLiteral("pw"));
+        QCOMPARE(TestSupport::ReadBytes(F->KeyPath()), TestSupport::CountingKey()); // the key file stays
     }
 
     void CtrlGOnlyInTheTitleWithAPassword()

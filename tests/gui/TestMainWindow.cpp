@@ -41,20 +41,26 @@ private slots:
         QVERIFY(frmMain->eNotes->tabChangesFocus());
     }
 
-    void FirstStartSetsAPasswordOnANewVault()
+    void FirstStartSealsANewVault()
     {
         DialogScript::QueueAnswer(mrYes);
-        F->ShowUnlocked();
-        QCOMPARE(DialogScript::TakeShown()[0].Text, QStringLiteral("No Password Detected\n\nDo you want to set one now?"));
-        QCOMPARE(frmPass->windowTitle(), QStringLiteral("Enter New Password"));
+        TGuiFixture::AnswerNewPasswordDialog(TGuiFixture::Password);
+        frmMain->FormShow();
+        QCOMPARE(DialogScript::TakeShown()[0].Text,
+                 QStringLiteral("No Password Detected\n\nDo you want to set one now?\n\n"
+                                "The new vault will be sealed; Ctrl+E turns it back into the Windows format."));
+        QCOMPARE(frmNewPass->windowTitle(), QStringLiteral("Enter New Password"));
         QCOMPARE(frmMain->FCount, 0);
         QVERIFY(frmMain->FSeed >= 1 && frmMain->FSeed <= 255);
         QCOMPARE(frmMain->FDimmer, TGuiFixture::Dimmer());
-        const QByteArray verifier = TRecordStore::ReadVerifier(TIniFile(F->IniPath())).toLatin1();
-        QCOMPARE(F->IniBytes(), QByteArray("[_Setup_]\r\nSeed=" + QByteArray::number(frmMain->FSeed) + "\r\nDimmer="
-                                           + QByteArray::number(TGuiFixture::Dimmer())
-                                           + "\r\nTimer=300000\r\nNOTICE=DO NOT TAMPER WITH THIS DATABLOCK !!!!\r\n"
-                                           + "Verifier=" + verifier + "\r\n\r\n"));
+        QVERIFY(F->IniBytes().startsWith(SealedProfile::FirstLine.toByteArray()));
+        const TIniFile ini(F->IniPath());
+        QVERIFY(ini.IsSealed());
+        const TSetup setup = TRecordStore::ReadSetup(ini);
+        QCOMPARE(setup.Seed, frmMain->FSeed);
+        QCOMPARE(setup.Dimmer, TGuiFixture::Dimmer());
+        QCOMPARE(setup.Timeout, 300000);
+        QVERIFY(!TRecordStore::ReadVerifier(ini).isEmpty());
         QCOMPARE(TestSupport::ReadBytes(F->KeyPath()).size(), 256);
         QVERIFY(TestSupport::ReadBytes(F->KeyPath()) != TestSupport::CountingKey());
 
@@ -88,10 +94,13 @@ private slots:
     {
         QFETCH(bool, enciphered);
         F->WriteProfile({"Bank account"}, enciphered);
-        if (!enciphered)
-            DialogScript::QueueAnswer(mrYes);
         frmMain->show();
-        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
+        if (enciphered) {
+            TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
+        } else {
+            DialogScript::QueueAnswer(mrYes);
+            TGuiFixture::AnswerNewPasswordDialog(TGuiFixture::Password);
+        }
         QTRY_COMPARE(frmMain->FCount, 1);
         frmMain->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frmMain));
@@ -135,7 +144,10 @@ private slots:
     {
         F->WriteProfile({"Bank account", "Mail account", Profile::DeletedMarker}, false);
         DialogScript::QueueAnswer(mrYes);
-        F->ShowUnlocked();
+        TGuiFixture::AnswerNewPasswordDialog(TGuiFixture::Password);
+        frmMain->FormShow();
+        QCOMPARE(DialogScript::TakeShown()[0].Text, QStringLiteral("No Password Detected\n\nDo you want to set one now?"));
+        QVERIFY(!TIniFile(F->IniPath()).IsSealed()); // a vault with entries keeps its format
         QCOMPARE(frmMain->FCount, 3);
         QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account", "Mail account"}));
         const TIniFile ini(F->IniPath());

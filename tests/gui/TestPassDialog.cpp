@@ -56,8 +56,9 @@ private slots:
         QTest::newRow("typed space dropped by the next key") << "abc defgh" << false << int(mrOk)
                                                              << QByteArray("abcdefgh");
         QTest::newRow("pasted space inside stays") << "abc defgh" << true << int(mrOk) << QByteArray("abc defgh");
-        QTest::newRow("twelve at most") << "abcdefghijklmnop" << false << int(mrOk) << QByteArray("abcdefghijkl");
-        QTest::newRow("pasted past twelve") << "abcdefghijklmnop" << true << int(mrOk) << QByteArray("abcdefghijkl");
+        const QString seventy = QString("abcdefghij").repeated(7);
+        QTest::newRow("sixty-four at most") << seventy << false << int(mrOk) << seventy.left(64).toLatin1();
+        QTest::newRow("pasted past sixty-four") << seventy << true << int(mrOk) << seventy.left(64).toLatin1();
         QTest::newRow("four characters, eight bytes") << QString::fromUtf8("\u00e9\u00e9\u00e9\u00e9") << true << int(mrOk)
                                                       << QByteArray("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
     }

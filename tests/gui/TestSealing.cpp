@@ -4,6 +4,7 @@
 // program's own.
 #include "GuiFixture.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QtEndian>
 
@@ -50,11 +51,11 @@ private:
     }
 
     // The Python reader of docs/FORMAT.md on the file as it is now.
-    QByteArray ReadWithTheDocumentedReader() const
+    QByteArray ReadWithTheDocumentedReader(const QByteArray &password = TGuiFixture::Password) const
     {
         QProcess reader;
         reader.start("/usr/bin/python3", {HV_SOURCE_DIR "/docs/read_sealed_profile.py", F->IniPath(), F->KeyPath()});
-        reader.write("  " + TGuiFixture::Password + " \n");
+        reader.write("  " + password + " \n");
         reader.closeWriteChannel();
         if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
             qWarning("%s", reader.readAllStandardError().constData());
@@ -187,24 +188,33 @@ private slots:
         QVERIFY(frmMain->IsStayOnTop());
     }
 
-    void CtrlGLeavesAPlainLegacyFile()
+    void CtrlGKeepsTheVaultSealed()
     {
         F->WriteProfile({"Bank account", "Mail account"});
         SealProfile();
+        const QByteArray before = F->IniBytes();
         F->ShowUnlocked();
+        const QByteArray password = "tulip-harbour-violet-cobalt";
         DialogScript::QueueAnswer(mrOk);
-        DialogScript::QueueAnswer(mrOk);
-        // The exit is raised straight from the handler: Qt's own frames are not unwound.
-        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->KeyDown(std::make_unique<QKeyEvent>(
-                                                   QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier).get()));
-        QCOMPARE(F->Exit.Code, 0);
+        TGuiFixture::AnswerNewPasswordDialog(password);
+        Ctrl(Qt::Key_G);
+        QVERIFY(!F->Exit.Code);
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Password changed"));
+        // Sealed again under a new salt, with the program's own limits; the documented reader
+        // opens it with the new password alone.
         const QByteArray bytes = F->IniBytes();
-        QVERIFY(bytes.startsWith("[_Setup_]"));
-        QVERIFY(bytes.contains("eT=Mail account\r\n"));
-        const TIniFile ini(F->IniPath());
-        QVERIFY(!ini.IsSealed());
-        QCOMPARE(ini.ReadInteger("_Setup_", "Seed", -1), 0);
-        QCOMPARE(ini.ReadInteger("_Setup_", "Dimmer", -1), 0);
+        QVERIFY(IsSealedFile(bytes));
+        QVERIFY(bytes.sliced(35, 16) != before.sliced(35, 16));
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 31), SealedProfile::WriteMemLimitKiB);
+        const QByteArray legacy = ReadWithTheDocumentedReader(password);
+        QVERIFY(legacy.startsWith("[_Setup_]"));
+        QVERIFY(legacy.contains("Dimmer=" + QByteArray::number(TdmiDat::PasswordSum(QString::fromLatin1(password)))));
+        QVERIFY(!legacy.contains("Mail account"));
+        QCOMPARE(ReadWithTheDocumentedReader(), QByteArray());
+        // The window goes on with the vault as it is now.
+        QTest::keyClicks(frmMain->eTitle, "Shop account");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank account", "Mail account", "Shop account"}));
     }
 
     // A sealed file that cannot be opened ends the start-up with its message, the file untouched.

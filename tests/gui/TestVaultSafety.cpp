@@ -117,7 +117,7 @@ private slots:
         const bool newPassword = plain || vault == "no-profile";
         if (newPassword) {
             DialogScript::QueueAnswer(mrYes);
-            TGuiFixture::AnswerPasswordDialog("new-password");
+            TGuiFixture::AnswerNewPasswordDialog("new-password");
         } else if (exitCode != 4) {
             TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
         }
@@ -203,6 +203,7 @@ private slots:
         QVERIFY(TGuiFixture::ListTitles() != FTitles);
         const QByteArray profile = F->IniBytes(); // as the unlock left it, with its verifier
         DialogScript::QueueAnswer(mrOk); // the confirmation
+        TGuiFixture::AnswerNewPasswordDialog("new-password");
         DialogScript::QueueAnswer(mrOk); // the refusal
         QTest::keyClick(frmMain->eTitle, Qt::Key_G, Qt::ControlModifier);
         QVERIFY(!F->Exit.Code);
@@ -220,6 +221,7 @@ private slots:
         F->ShowUnlocked();
         const QByteArray profile = F->IniBytes();
         DialogScript::QueueAnswer(mrOk);
+        TGuiFixture::AnswerNewPasswordDialog("new-password");
         {
             TFileSizeLimit limit(100);
             QVERIFY_THROWS_EXCEPTION(EIniFileException, frmMain->KeyDown(std::make_unique<QKeyEvent>(
@@ -227,6 +229,9 @@ private slots:
         }
         QCOMPARE(F->IniBytes(), profile);
         QVERIFY(!F->Exit.Code);
+        QCOMPARE(frmMain->FDimmer, TGuiFixture::Dimmer());
+        QCOMPARE(ReadEntries(F->IniBytes(), ReadBytes(F->KeyPath())).size(), FTitles.size());
+        QCOMPARE(dmiDat->GetDimmer(), TGuiFixture::Dimmer()); // the key store still holds the old password
     }
 };
 

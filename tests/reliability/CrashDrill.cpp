@@ -3,7 +3,7 @@
 // profile file, one after another, until it is killed. Kinds:
 //   save-delete  save a new entry (under the number NextRecordNumber gives), then delete it
 //   rewrite      read an entry, write it back with its notes' lines in the other order, entry after entry
-//   passes       the full decryption pass, then the re-key pass
+//   change       change the password to CrashDrill::ChangedPassword, then back, as Ctrl+G does
 //   seal-unseal  unseal the (sealed) file, then seal it again, as Ctrl+E does
 // A sealed file is opened with the key that the password, the key file and its header make.
 // Before each write of the file it prints "writing <n>", after it "committed <n> <sha256 of the
@@ -12,6 +12,7 @@
 
 #include "Exceptions.h"
 #include "IniFile.h"
+#include "PasswordChange.h"
 #include "RecordStore.h"
 #include "SealedVault.h"
 #include "SysUtils.h"
@@ -92,16 +93,14 @@ public:
         }
     }
 
-    [[noreturn]] void Passes()
+    [[noreturn]] void Change()
     {
-        const int timeout = TRecordStore::ReadSetup(TIniFile(FProfile)).Timeout;
-        for (;;) {
-            // DecryptAll of Ctrl+G, then the re-key pass of LoadCatalogue with the same password.
-            Write([](TRecordStore &s) { s.DecryptAll(s.ScanCatalogue().Count); });
-            Write([&](TRecordStore &s) {
-                const TCatalogue catalogue = s.ScanCatalogue();
-                s.WriteSetup({Seed, FDimmer, timeout}, false);
-                s.RekeyAll(catalogue.Count);
+        for (bool toChanged = true;; toChanged = !toChanged) {
+            const QByteArray next = ToNarrow(toChanged ? ChangedPassword : FPassword);
+            Announced([&] {
+                TIniFile ini(FProfile);
+                if (ChangeMasterPassword(ini, FDat, next) != TPasswordChange::Changed)
+                    throw Exception(QStringLiteral("The password of %1 was not changed").arg(FProfile));
             });
         }
     }
@@ -122,7 +121,7 @@ private:
         return work(store);
     }
 
-    // One store operation that writes the file, announced before and after the write.
+    // One store operation that writes the file.
     template<typename Work>
     void Write(Work work)
     {
@@ -132,10 +131,17 @@ private:
             work(ini);
         else
             work(store);
+        Announced([&] { ini.UpdateFile(); });
+    }
+
+    // A write of the file, announced before and after.
+    template<typename Commit>
+    void Announced(Commit commit)
+    {
         ++FWrites;
         std::printf("writing %d\n", FWrites);
         std::fflush(stdout);
-        ini.UpdateFile();
+        commit();
         QFile file(FProfile);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         std::printf("committed %d %s\n", FWrites,
@@ -163,7 +169,7 @@ int main(int argc, char *argv[])
 {
     if (argc != 5) {
         std::fprintf(stderr,
-                     "usage: hv_crashdrill <profile> <key file> <password> save-delete|rewrite|passes|seal-unseal\n");
+                     "usage: hv_crashdrill <profile> <key file> <password> save-delete|rewrite|change|seal-unseal\n");
         return ExitUsage;
     }
     const QString kind = QString::fromLocal8Bit(argv[4]);
@@ -177,8 +183,8 @@ int main(int argc, char *argv[])
             drill.SaveDelete();
         if (kind == QLatin1String("rewrite"))
             drill.Rewrite();
-        if (kind == QLatin1String("passes"))
-            drill.Passes();
+        if (kind == QLatin1String("change"))
+            drill.Change();
         if (kind == QLatin1String("seal-unseal"))
             drill.SealUnseal();
     } catch (const Exception &e) {

@@ -13,6 +13,9 @@ namespace CrashDrill {
 // Exit codes of the drill; a killed drill has none.
 enum TExit { ExitUsage = 2, ExitStoreError = 3, ExitNoKey = 4 };
 
+// The password that change changes to, and back from.
+inline const QString ChangedPassword = QStringLiteral("the drill's changed passphrase");
+
 // The entry that save-delete saves, then deletes again.
 inline TRecord AddedEntry()
 {

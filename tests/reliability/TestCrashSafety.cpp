@@ -10,6 +10,7 @@
 #include "SealedVault.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "Verifier.h"
 #include "iDat.h"
 
 #include <QCryptographicHash>
@@ -64,6 +65,11 @@ bool Same(const TRecord &a, const TRecord &b)
     return a.Title == b.Title && a.Link == b.Link && a.Name == b.Name && a.Pass == b.Pass && a.Notes == b.Notes;
 }
 
+TVerifier::TBytes Bytes(const TdmiDat::TKey &key)
+{
+    return TVerifier::TBytes(key.data(), key.size());
+}
+
 QByteArray Sha256(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -95,6 +101,7 @@ public:
 private:
     QTemporaryDir FDir;
     std::unique_ptr<TdmiDat> FDat;
+    std::unique_ptr<TdmiDat> FChangedDat; // the key of the password that change changes to
     int FDimmer = TdmiDat::PasswordSum(Password);
     QByteArray FInitial;
     std::unique_ptr<TVaultKey> FVaultKey;
@@ -115,18 +122,27 @@ private:
     }
 
     // The first fault of the profile file as it is now, or an empty text when it is whole: its
-    // settings, its number of entries, and every entry below it with its first values or the
-    // one change that the drill of the kind makes to it.
-    QString Fault(const QString &kind) const
+    // settings, its number of entries (expected), and every entry below it with its first values
+    // or the one change that the drill of the kind makes to it.
+    QString Fault(const QString &kind, int expected = Count) const
     {
         try {
             TIniFile ini(Path());
             const TSetup setup = TRecordStore::ReadSetup(ini);
-            if (setup.Seed != Seed || setup.Dimmer != FDimmer || setup.Timeout != Profile::DefaultTimeout)
+            // A change leaves either password, with a seed of its own and the verifier of its key.
+            const bool changed = kind == "change" && setup.Dimmer == TdmiDat::PasswordSum(ChangedPassword);
+            const TdmiDat &dat = changed ? *FChangedDat : *FDat;
+            const bool settings = kind == "change"
+                ? (changed || setup.Dimmer == FDimmer) && setup.Seed >= 1 && setup.Seed <= 255
+                      && TVerifier::Check(TRecordStore::ReadVerifier(ini), Bytes(dat.DerivedKey()),
+                                          Bytes(dat.MasterKey()))
+                             == TVerifier::TVerdict::Matches
+                : setup.Seed == Seed && setup.Dimmer == FDimmer;
+            if (!settings || setup.Timeout != Profile::DefaultTimeout)
                 return QStringLiteral("settings %1 %2 %3").arg(setup.Seed).arg(setup.Dimmer).arg(setup.Timeout);
-            TRecordStore store(ini, *FDat, Seed, FDimmer);
+            TRecordStore store(ini, dat, setup.Seed, setup.Dimmer);
             const int count = store.ScanCatalogue().Count;
-            if (count != Count)
+            if (count != expected)
                 return QStringLiteral("%1 entries").arg(count);
             for (int i = 0; i < count; ++i) {
                 const TRecord read = store.ReadRecord(RecordSection(i));
@@ -170,6 +186,8 @@ private slots:
         WriteBytes(KeyPath(), CountingKey());
         FDat = std::make_unique<TdmiDat>(nullptr, KeyPath());
         QVERIFY(FDat->DeriveKey(Password.toUtf8()));
+        FChangedDat = std::make_unique<TdmiDat>(nullptr, KeyPath());
+        QVERIFY(FChangedDat->DeriveKey(ChangedPassword.toUtf8()));
         // The file as the window would leave it: settings and every entry enciphered, in one write.
         {
             TIniFile ini(Path());
@@ -189,7 +207,7 @@ private slots:
         FSealedInitial = FVaultKey->Seal(FInitial);
         SealedVault::SetKeeper(this);
         qInfo("profile file of %d entries, %lld bytes", Count, FInitial.size());
-        QCOMPARE(Fault("passes"), QString());
+        QCOMPARE(Fault("rewrite"), QString());
     }
 
     void init()
@@ -202,7 +220,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("sealed");
-        for (const char *kind : {"save-delete", "rewrite", "passes"})
+        for (const char *kind : {"save-delete", "rewrite", "change"})
             QTest::newRow(kind) << QString::fromLatin1(kind) << false;
         QTest::newRow("save-delete, sealed") << "save-delete" << true;
         QTest::newRow("seal-unseal") << "seal-unseal" << true;
@@ -279,6 +297,42 @@ private slots:
               tally.Moments[3], tally.Leftovers);
     }
 
+    // The change on a large file, read every 5 ms by another process's view of the folder: no
+    // user name or password ever stands in the file in plain text, and whatever the moment, the
+    // file opens with one password or the other.
+    void ChangeNeverShowsPlainText()
+    {
+        constexpr int LargeCount = 20000;
+        {
+            TIniFile ini(Path());
+            TRecordStore store(ini, *FDat, Seed, FDimmer);
+            for (int i = Count; i < LargeCount; ++i) {
+                TRecord record = Original(i);
+                store.WriteRecord(RecordSection(i), record, true);
+            }
+            ini.UpdateFile();
+        }
+        QProcess drill;
+        drill.start(HV_CRASHDRILL, {Path(), KeyPath(), Password, "change"});
+        QVERIFY(drill.waitForStarted());
+        int reads = 0;
+        int changes = 0;
+        while (changes < 4) {
+            const QByteArray bytes = ReadBytes(Path());
+            QVERIFY2(!bytes.contains("@example.com") && !bytes.contains("p\xc3\xa4ssword-"),
+                     "an entry in plain text");
+            ++reads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (drill.waitForReadyRead(0))
+                changes += int(drill.readAllStandardOutput().count("committed"));
+            QVERIFY2(drill.state() == QProcess::Running, drill.readAllStandardError());
+        }
+        drill.kill();
+        QVERIFY(drill.waitForFinished());
+        qInfo("%d changes of %d entries, the file read %d times", changes, LargeCount, reads);
+        QCOMPARE(Fault("change", LargeCount), QString());
+    }
+
     // A file-size limit below the file's size makes every write of it fail. With the limit's
     // signal ignored the drill reports the store's error; with it in force the signal ends the
     // drill inside the write. The file keeps its bytes either way.
@@ -286,7 +340,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("signalIgnored");
-        for (const char *kind : {"save-delete", "rewrite", "passes"}) {
+        for (const char *kind : {"save-delete", "rewrite", "change"}) {
             QTest::addRow("%s, error reported", kind) << QString::fromLatin1(kind) << true;
             QTest::addRow("%s, ended by SIGXFSZ", kind) << QString::fromLatin1(kind) << false;
         }

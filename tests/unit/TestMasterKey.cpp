@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Dialogs.h"
 #include "MemoryScan.h"
-#include "PasswordPrompt.h"
+#include "FakePrompt.h"
 #include "TestSupport.h"
 #include "Verifier.h"
 #include "iDat.h"
@@ -15,44 +15,10 @@
 #include <cmath>
 #include <sodium.h>
 
-
 using namespace MemoryScan;
 using namespace TestSupport;
 
 namespace {
-
-// The password dialog as the unlock sequence sees it, answered by the test: each showing takes
-// the next of the passwords, the last one again when they run out.
-class TFakePrompt : public TPasswordPrompt
-{
-public:
-    void SetCaption(const QString &caption) override { Caption = caption; }
-    void SetHeight(int height) override { Height = height; }
-    void SetPasswordChar(QChar c) override { PasswordChar = c; }
-    void SetHint(const QString &hint) override { Hint = hint; }
-    int ShowModal() override
-    {
-        ++Shown;
-        Captions.append(Caption);
-        return Result;
-    }
-    std::unique_ptr<TSecureBytes> TakePassword() override
-    {
-        const QByteArray typed = Passwords.size() > 1 ? Passwords.takeFirst() : Passwords.value(0);
-        auto password = std::make_unique<TSecureBytes>(std::size_t(typed.size()));
-        std::copy(typed.begin(), typed.end(), password->data());
-        return password;
-    }
-
-    QString Caption;
-    QStringList Captions;
-    QString Hint;
-    int Height = 0;
-    QChar PasswordChar;
-    int Shown = 0;
-    int Result = mrOk;
-    QByteArrayList Passwords;
-};
 
 // Bytes of a key, kept inverted so that the test holds no copy of them.
 QByteArray InvertedProbe(const TdmiDat::TKey &key)
@@ -150,7 +116,7 @@ private slots:
         TExitRecorder exit;
         TFakePrompt prompt;
         prompt.Passwords = {"new password"};
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         DialogScript::QueueAnswer(mrYes);
         DialogScript::QueueAnswer(mrOk);
         QVERIFY_THROWS_EXCEPTION(TProcessExit, dat.Unlock(0, 0));
@@ -175,7 +141,7 @@ private slots:
         for (int v = 0; v < Vaults; ++v) {
             TFakePrompt prompt;
             prompt.Passwords = {"new password"};
-            TdmiDat dat(&prompt, KeyPath());
+            TdmiDat dat(&prompt, KeyPath(), &prompt);
             DialogScript::QueueAnswer(mrYes);
             QCOMPARE(dat.Unlock(0, 0), 1);
             QVERIFY(dat.GetSeed() >= 1 && dat.GetSeed() <= 255);
@@ -199,7 +165,7 @@ private slots:
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
         prompt.Passwords = {"new password"};
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         DialogScript::QueueAnswer(mrYes);
         QCOMPARE(dat.Unlock(0, 0), 1);
         QCOMPARE(ReadBytes(dat.OldKeyFile()), CountingKey());
@@ -215,7 +181,7 @@ private slots:
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
         prompt.Passwords = {"new password"};
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         TExitRecorder exit;
         DialogScript::QueueAnswer(mrYes);
         DialogScript::QueueAnswer(mrOk);
@@ -294,7 +260,7 @@ private slots:
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
         prompt.Passwords = typed;
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         TExitRecorder exit;
         for (qsizetype i = 0; i < messages.size(); ++i)
             DialogScript::QueueAnswer(mrOk);
@@ -333,18 +299,29 @@ private slots:
         QCOMPARE(QDir(FDir.path()).entryList(QDir::Files), QStringList{"hollyvane.dat"});
     }
 
+    // A vault with entries stays in the Windows format; a new one is sealed, as the offer says.
+    void UnlockSetsNewPassword_data()
+    {
+        QTest::addColumn<bool>("sealsNewVault");
+        QTest::addColumn<QString>("offer");
+        const QString offer = QStringLiteral("No Password Detected\n\nDo you want to set one now?");
+        QTest::newRow("entries") << false << offer;
+        QTest::newRow("no entries yet")
+            << true << offer + "\n\nThe new vault will be sealed; Ctrl+E turns it back into the Windows format.";
+    }
     void UnlockSetsNewPassword()
     {
+        QFETCH(bool, sealsNewVault);
+        QFETCH(QString, offer);
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
         prompt.Passwords = {"new password"};
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         DialogScript::QueueAnswer(mrYes);
-        QCOMPARE(dat.Unlock(5, -5), 1); // 5 and -5 add up to no password
-        QCOMPARE(DialogScript::TakeShown()[0].Text, QStringLiteral("No Password Detected\n\nDo you want to set one now?"));
+        QCOMPARE(dat.Unlock(5, -5, QString(), sealsNewVault), 1); // 5 and -5 add up to no password
+        QCOMPARE(DialogScript::TakeShown()[0].Text, offer);
         QCOMPARE(prompt.Caption, QStringLiteral("Enter New Password"));
-        QCOMPARE(prompt.Height, 127);
-        QCOMPARE(prompt.PasswordChar, QChar());
+        QCOMPARE(prompt.WindowsFormat, !sealsNewVault);
         QVERIFY(dat.GetSeed() >= 1 && dat.GetSeed() <= 255);
         QCOMPARE(dat.GetDimmer(), TdmiDat::PasswordSum(QStringLiteral("new password")));
         const QByteArray newKey = ReadBytes(KeyPath());
@@ -360,7 +337,7 @@ private slots:
     void UnlockDeclinedKeepsEverything()
     {
         TFakePrompt prompt;
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         DialogScript::QueueAnswer(mrNo);
         QCOMPARE(dat.Unlock(0, 0), 0);
         QCOMPARE(prompt.Shown, 0);
@@ -381,7 +358,7 @@ private slots:
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
         prompt.Result = mrCancel;
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         TExitRecorder exit;
         if (seed == 0)
             DialogScript::QueueAnswer(mrYes);

@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 #include "iDat.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -273,7 +272,7 @@ private slots:
 
     // Values edited by hand: a title in the Windows code page, plain or enciphered, stray bytes
     // before the digits, key bytes that are not plain decimal. eT as it reads after the re-key
-    // pass and after the decryption.
+    // pass, and the title as it reads back after a change of password.
     void HandEditedValues_data()
     {
         QTest::addColumn<QByteArray>("keyByte");
@@ -281,7 +280,7 @@ private slots:
         QTest::addColumn<QString>("listed");
         QTest::addColumn<int>("key"); // -1: a fresh one
         QTest::addColumn<QByteArray>("rekeyed");
-        QTest::addColumn<QByteArray>("decrypted");
+        QTest::addColumn<QByteArray>("readBack");
         const QByteArray bank = "F3C2CDCC";
         QTest::newRow("Windows-1252, plain") << QByteArray("0") << QByteArray("Caf\xe9 cr\xe8me")
                                              << QStringLiteral(u"Caf\u00e9 cr\u00e8me") << -1
@@ -310,7 +309,7 @@ private slots:
         QFETCH(QString, listed);
         QFETCH(int, key);
         QFETCH(QByteArray, rekeyed);
-        QFETCH(QByteArray, decrypted);
+        QFETCH(QByteArray, readBack);
         const QByteArray file = "[Item-0000]\r\neA=" + keyByte + "\r\neT=" + title + "\r\n";
         const auto storedTitle = [this] { return ToNarrow(Ini().ReadString("Item-0000", "eT", "?")); };
 
@@ -325,16 +324,17 @@ private slots:
 
         Operation(Seed, FDimmer, [](TRecordStore &s) { s.RekeyAll(1); });
         QCOMPARE(storedTitle(), rekeyed);
+        // Re-enciphered under the same key, as a change of password reads and writes it.
         WriteBytes(Path(), file);
-        Operation(Seed, FDimmer, [](TRecordStore &s) { QVERIFY(s.DecryptAll(1)); });
-        QCOMPARE(storedTitle(), decrypted);
+        Operation(Seed, FDimmer, [this](TRecordStore &s) { QVERIFY(s.ReencipherAll(1, *FDat, Seed, FDimmer)); });
+        TIniFile changed(Path());
+        QCOMPARE(ToNarrow(TRecordStore(changed, *FDat, Seed, FDimmer).ReadRecord(RecordSection(0)).Title), readBack);
     }
 
-    void RekeyThenDecryptEveryEntry()
+    void RekeyThenReencipherEveryEntry()
     {
         const QString d = Profile::DeletedMarker;
         Build({"Entry zero", "Entry one", d, "Entry three", "Entry four"});
-        const QByteArray plainFile = ReadBytes(Path());
 
         Operation(Seed, FDimmer, [](TRecordStore &s) { s.RekeyAll(5); });
         const TIniFile keyed = Ini();
@@ -350,11 +350,11 @@ private slots:
         QCOMPARE(keyed.ReadInteger("Item-0002", "eA", -1), 0);
         QCOMPARE(keyed.ReadString("Item-0002", "eT", ""), d);
 
-        Operation(Seed, FDimmer, [](TRecordStore &s) { s.DecryptAll(s.ScanCatalogue().Count); });
-        // Every entry plain again, and no eN value gained a line feed: only the line end changed.
-        QString expected = QString::fromLatin1(plainFile);
-        expected.replace(QRegularExpression("(eN=[^\\r\\n]*)\\n\\r\\n"), "\\1\r\n\r\n");
-        QCOMPARE(QString::fromLatin1(ReadBytes(Path())), expected);
+        // Re-enciphered under the same key, every entry keeps its key byte and its bytes: no eN
+        // value gained a line feed, the deleted entry stays plain.
+        const QByteArray keyedFile = ReadBytes(Path());
+        Operation(Seed, FDimmer, [this](TRecordStore &s) { QVERIFY(s.ReencipherAll(5, *FDat, Seed, FDimmer)); });
+        QCOMPARE(ReadBytes(Path()), keyedFile);
     }
 
     // A reserved title raises before anything is written, also with a password set, where the
