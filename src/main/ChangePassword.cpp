@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "NewPass.h"
+#include "ProtectionIndicator.h"
 #include "WindowLook.h"
 
 #include "Dialogs.h"
@@ -34,6 +35,7 @@ void TfrmMain::CtrlG()
     FSeed = dmiDat->GetSeed();
     FDimmer = dmiDat->GetDimmer();
     RestartIdleTimer(FTimeout);
+    Protection->Show(TProtectionIndicator::ProtectionOf(true, ini.IsSealed()));
     SetTextColour(lblStat, QColor(0, 128, 128));
     lblStat->setText(QStringLiteral("Password changed"));
 }

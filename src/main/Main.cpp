@@ -7,6 +7,7 @@
 #include "OneLineValidator.h"
 #include "PasswordGenerator.h"
 #include "PlacesList.h"
+#include "ProtectionIndicator.h"
 #include "WindowLook.h"
 
 #include "DataFolder.h"
@@ -50,6 +51,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     FPlaces = std::make_unique<TPlacesList>(Places);
     eTitle = FUi->eTitle;
     lblStat = FUi->lblStat;
+    Protection = new TProtectionIndicator(this);
+    Protection->setGeometry(274, 436, 334, 16);
     eLink = FUi->eLink;
     Box = FUi->Box;
     eName = FUi->eName;
@@ -252,6 +255,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     if (passwordSet)
         catalogue = store.ScanCatalogue(FPlaces->Lines());
     const bool noEntries = catalogue.Lines.isEmpty();
+    const bool sealed = ini->IsSealed() || (rekey && noEntries);
     if (!rekey && verifier.isEmpty())
         ini.reset(); // nothing more is written: the file's memory goes before the list's items come
     FPlaces->Fill(std::move(catalogue.Lines));
@@ -281,6 +285,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     // goes on as the file says, and the next load tries again.
     FSeed = dmiDat->GetSeed();
     FDimmer = dmiDat->GetDimmer();
+    Protection->Show(TProtectionIndicator::ProtectionOf(TdmiDat::IsPasswordSet(FSeed, FDimmer), sealed));
     return catalogue.Count;
 }
 

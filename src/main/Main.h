@@ -20,6 +20,7 @@ class QToolButton;
 class TIniFile;
 class TNotesEdit;
 class TPlacesList;
+class TProtectionIndicator;
 class TSecretClipboard;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -68,6 +69,7 @@ public:
     QListWidget *Places;
     QLineEdit *eTitle;
     QLabel *lblStat;
+    TProtectionIndicator *Protection; // the bottom line: how the vault is kept
     QLineEdit *eLink;
     QGroupBox *Box;
     QLineEdit *eName;

@@ -2,6 +2,8 @@
 // Ctrl+E: sealing the vault and unsealing it again, each in one store operation.
 #include "Main.h"
 
+#include "ProtectionIndicator.h"
+
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "iDat.h"
@@ -40,4 +42,5 @@ void TfrmMain::CtrlE()
         dmiDat->MakeVaultKey();
     ini.SetSealed(seal);
     ini.UpdateFile();
+    Protection->Show(seal ? TProtection::Sealed : TProtection::WindowsFormat);
 }
