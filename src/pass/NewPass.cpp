@@ -25,11 +25,6 @@ const QColor Warning(176, 64, 0);
 // The bar's colour for each of zxcvbn's scores, red to green.
 const QColor ScoreColours[] = {{204, 0, 0}, {230, 110, 0}, {220, 180, 0}, {120, 180, 0}, {0, 150, 0}};
 
-void Wipe(QByteArray &bytes)
-{
-    sodium_memzero(bytes.data(), size_t(bytes.size()));
-}
-
 } // namespace
 
 TfrmNewPass::TfrmNewPass(QWidget *parent)
@@ -76,49 +71,44 @@ std::unique_ptr<TSecureBytes> TfrmNewPass::AskNewPassword(bool windowsFormat)
     adjustSize();
     CentreOnScreen(this);
     ePW->setFocus();
-    if (exec() != QDialog::Accepted) {
-        ClearFields();
-        return nullptr;
-    }
-    QByteArray typed = Typed(ePW);
-    auto password = std::make_unique<TSecureBytes>(std::size_t(typed.size()));
-    std::copy(typed.begin(), typed.end(), password->data());
-    Wipe(typed);
-    ClearFields(); // the accepted password stays in no widget
+    std::unique_ptr<TSecureBytes> password = exec() == QDialog::Accepted ? Typed(ePW) : nullptr;
+    ClearFields(); // the password stays in no widget
     return password;
 }
 
-QByteArray TfrmNewPass::Typed(const QLineEdit *edit)
+std::unique_ptr<TSecureBytes> TfrmNewPass::Typed(const QLineEdit *edit)
 {
-    return ToNarrow(Trim(edit->text()));
+    return ToNarrowSecret(TrimView(edit->text()));
 }
 
 void TfrmNewPass::TextChanged()
 {
     // Blanks are dropped from both ends as they are typed, as in the password dialog: a password
     // set here is typed there the same way.
-    for (QLineEdit *edit : {ePW, ePW2}) {
-        const QString trimmed = Trim(edit->text());
-        if (trimmed != edit->text())
-            edit->setText(trimmed);
+    for (TSecretEdit *edit : {FUi->ePW, FUi->ePW2}) {
+        const QString typed = edit->text();
+        const QStringView trimmed = TrimView(typed);
+        if (trimmed.size() != typed.size())
+            edit->ReplaceText(trimmed.toString());
     }
-    QByteArray first = Typed(ePW);
-    QByteArray second = Typed(ePW2);
-    lblNote->setVisible(FWindowsFormat && TdmiDat::CharacterCount(first) > TdmiDat::WindowsPasswordLength);
-    lblDiffer->setVisible(!second.isEmpty() && first != second);
-    btnOK->setEnabled(TdmiDat::IsValidNewPassword(first) && first == second);
-    const TPasswordStrength strength = EstimateStrength(first);
-    const QString text = first.isEmpty()
+    const std::unique_ptr<TSecureBytes> first = Typed(ePW);
+    const std::unique_ptr<TSecureBytes> second = Typed(ePW2);
+    const QByteArrayView typed(reinterpret_cast<const char *>(first->data()), qsizetype(first->size()));
+    const bool same
+        = first->size() == second->size() && sodium_memcmp(first->data(), second->data(), first->size()) == 0;
+    lblNote->setVisible(FWindowsFormat && TdmiDat::CharacterCount(typed) > TdmiDat::WindowsPasswordLength);
+    lblDiffer->setVisible(second->size() > 0 && !same);
+    btnOK->setEnabled(TdmiDat::IsValidNewPassword(typed) && same);
+    const TPasswordStrength strength = EstimateStrength(typed);
+    const QString text = typed.isEmpty()
         ? QString()
         : QStringLiteral("%1: %2 to crack offline").arg(strength.Word(), strength.CrackTime);
-    barStrength->setValue(first.isEmpty() ? 0 : strength.Score + 1);
+    barStrength->setValue(typed.isEmpty() ? 0 : strength.Score + 1);
     QPalette palette = barStrength->palette();
     palette.setColor(QPalette::Highlight, ScoreColours[strength.Score]);
     barStrength->setPalette(palette);
     barStrength->setAccessibleDescription(text);
     lblStrength->setText(text);
-    Wipe(first);
-    Wipe(second);
 }
 
 void TfrmNewPass::Reveal(bool shown)
@@ -132,6 +122,6 @@ void TfrmNewPass::Reveal(bool shown)
 
 void TfrmNewPass::ClearFields()
 {
-    ePW->clear();
-    ePW2->clear();
+    FUi->ePW->WipeText();
+    FUi->ePW2->WipeText();
 }

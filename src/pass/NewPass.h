@@ -39,8 +39,8 @@ public:
     QPushButton *btnOK;
 
 private:
-    // What the fields hold as the password would be taken: trimmed, as narrow text.
-    static QByteArray Typed(const QLineEdit *edit);
+    // What a field holds as the password would be taken: trimmed, as narrow text, in guarded memory.
+    static std::unique_ptr<TSecureBytes> Typed(const QLineEdit *edit);
     void TextChanged();
     void Reveal(bool shown);
     void ClearFields();

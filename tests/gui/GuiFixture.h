@@ -132,12 +132,18 @@ public:
     // into the second), and presses Enter.
     static void AnswerNewPasswordDialog(const QByteArray &password, const QByteArray &repeat = {})
     {
-        QTimer::singleShot(0, frmNewPass, [password, repeat] {
+        AnswerNewPasswordDialogWith([password, repeat] {
             QTest::keyClicks(frmNewPass->ePW, QString::fromUtf8(password));
             QTest::keyClick(frmNewPass->ePW, Qt::Key_Tab);
             QTest::keyClicks(frmNewPass->ePW2, QString::fromUtf8(repeat.isNull() ? password : repeat));
             QTest::keyClick(frmNewPass->ePW2, Qt::Key_Return);
         });
+    }
+    // Runs answer at each showing of the new-password dialog.
+    static void AnswerNewPasswordDialogWith(std::function<void()> answer)
+    {
+        delete frmNewPass->findChild<QObject *>(TDialogAnswerer::Name);
+        new TDialogAnswerer(frmNewPass, std::move(answer));
     }
 
     // The window's first showing with the stored password typed in.

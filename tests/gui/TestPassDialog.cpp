@@ -212,7 +212,7 @@ private slots:
         QTest::addColumn<QString>("vault");
         QTest::newRow("Enter Password") << "verifier";
         QTest::newRow("Enter Password and Confirm Password") << "first opening";
-        QTest::newRow("Enter New Password, shown in clear") << "new";
+        QTest::newRow("Enter New Password") << "new";
     }
     void TypedPasswordLeavesNoCopy()
     {
@@ -251,16 +251,21 @@ private slots:
         } else {
             DialogScript::QueueAnswer(mrYes);
         }
-        // Typed a key at a time, as a person types: no key event holds more than one letter.
-        const auto typeIt = [inverted] {
+        // Typed a key at a time, as a person types: no key event holds more than one letter. A
+        // new password goes into both fields of its own dialog.
+        const auto typeInto = [inverted](QLineEdit *edit) {
             for (const char c : inverted)
-                QTest::keyClick(frmPass->ePW, char(~c));
-            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+                QTest::keyClick(edit, char(~c));
+            QTest::keyClick(edit, Qt::Key_Return);
         };
-        TGuiFixture::AnswerPasswordDialogWith(typeIt);
+        TGuiFixture::AnswerPasswordDialogWith([typeInto] { typeInto(frmPass->ePW); });
+        TGuiFixture::AnswerNewPasswordDialogWith([typeInto] {
+            typeInto(frmNewPass->ePW);
+            typeInto(frmNewPass->ePW2);
+        });
         frmMain->FormShow();
         QVERIFY(dmiDat->HasPassword());
-        QVERIFY(!frmPass->isVisible());
+        QVERIFY(!frmPass->isVisible() && !frmNewPass->isVisible());
         QCOMPARE(MemoryScan::CopiesInMemory(inverted), 1); // the data module's
         QCOMPARE(MemoryScan::CopiesInMemory(invertedWide), 0);
         F.reset();
