@@ -275,7 +275,8 @@ private slots:
         QVERIFY(cipher.DeriveKey("new-password"));
         TIniFile ini(P().IniPath());
         const TSetup setup = TRecordStore::ReadSetup(ini);
-        QVERIFY(TRecordStore(ini, cipher, setup.Seed, setup.Dimmer).DecryptAll(1)); // every entry deciphers
+        TRecordStore store(ini, cipher, setup.Seed, setup.Dimmer);
+        QVERIFY(store.ReencipherAll(1, cipher, setup.Seed, setup.Dimmer)); // every entry deciphers to text
     }
 
     void ExitCodes_data()
@@ -468,11 +469,12 @@ private slots:
                     && after[i].Pass == before[i].Pass && after[i].Notes == before[i].Notes);
         QCOMPARE(ReadBytes(P().KeyPath()), CountingKey());
 
+        // The old password gets "Bad Password" (the verifier tells it from the new one), the new
+        // one opens the vault at the next try.
         P().Start();
         TypeInto("Enter Password", FPassword);
-        Answer("Error", {"Return"}); // "Bad Password": the verifier knows the old one from the new
-        QCOMPARE(P().WaitForExit(), 5);
-        P().Start();
+        Answer("Error", {"Return"});
+        QVERIFY(D().WaitUntilGone("Error"));
         Unlock("new-password");
         MainWindow();
         CloseMainWindow(0);

@@ -308,7 +308,10 @@ private slots:
             TRecordStore store(ini, *FDat, Seed, FDimmer);
             for (int i = Count; i < LargeCount; ++i) {
                 TRecord record = Original(i);
-                store.WriteRecord(RecordSection(i), record, true);
+                if (IsDeleted(i))
+                    store.DeleteRecord(RecordSection(i));
+                else
+                    store.WriteRecord(RecordSection(i), record, true);
             }
             ini.UpdateFile();
         }

@@ -86,7 +86,10 @@ private:
                 store.WriteVerifier(TVerifier::Make(Bytes(dat->DerivedKey()), Bytes(dat->MasterKey())));
             for (int i = 0; i < Count; ++i) {
                 TRecord r = Entry(i);
-                store.WriteRecord(RecordSection(i), r, true);
+                if (r.Title == Profile::DeletedMarker)
+                    store.DeleteRecord(RecordSection(i));
+                else
+                    store.WriteRecord(RecordSection(i), r, true);
             }
             ini.UpdateFile();
         }

@@ -426,7 +426,7 @@ private slots:
         QCOMPARE(read.Name, QStringLiteral("me    !"));
         QCOMPARE(read.Pass, QStringLiteral("pw2 [Item-0002] eT=Ghost entry injected"));
         QCOMPARE(read.Notes, QStringLiteral("one two\nthree\nfour"));
-        QVERIFY(store.DecryptAll(1));
+        QVERIFY(store.ReencipherAll(1, *FDat, seed, dimmer));
     }
 
     // A value that already holds a control character reads as it did.
