@@ -12,16 +12,6 @@
 
 namespace {
 
-QString FreeDisplay()
-{
-    for (int n = 140; n < 400; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return QStringLiteral(":%1").arg(n);
-    }
-    return {};
-}
-
 template<typename Predicate>
 bool WaitFor(Predicate done, int timeoutMs)
 {
@@ -39,23 +29,40 @@ bool WaitFor(Predicate done, int timeoutMs)
 
 TDesktop::TDesktop()
 {
-    for (int attempt = 0; attempt < 5 && !FRunning; ++attempt) {
-        FDisplay = FreeDisplay();
-        FServer.start(QStringLiteral("Xvfb"), {FDisplay, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        const QString socket = "/tmp/.X11-unix/X" + FDisplay.mid(1);
-        FRunning = FServer.waitForStarted(5000) && WaitFor([&] { return QFile::exists(socket); }, 5000);
-        if (!FRunning) {
-            FServer.kill();
-            FServer.waitForFinished(2000);
-        }
-    }
+    // The server picks a free display itself and writes its number to standard output: two
+    // displays started at once never share a number. What the server and the window manager
+    // print goes to log files: a full pipe that nobody reads would stop them.
+    FServer.setStandardErrorFile(QDir::current().filePath("e2e-xvfb.log"));
+    FServer.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    QByteArray number;
+    WaitFor(
+        [&] {
+            FServer.waitForReadyRead(100);
+            number += FServer.readAllStandardOutput();
+            return number.endsWith('\n') || FServer.state() == QProcess::NotRunning;
+        },
+        10000);
+    FRunning = FServer.state() == QProcess::Running && !number.trimmed().isEmpty();
     if (!FRunning)
         return;
+    FDisplay = ":" + QString::fromLatin1(number.trimmed());
+    EnsureWindowManager();
+}
+
+bool TDesktop::EnsureWindowManager()
+{
+    const auto answers = [&] { return Run("wmctrl", {"-m"}).contains("Openbox"); };
+    if (FWindowManager.state() == QProcess::Running && answers())
+        return true;
+    FWindowManager.kill();
+    FWindowManager.waitForFinished(3000);
     FWindowManager.setProcessEnvironment(Environment());
+    FWindowManager.setStandardOutputFile(QDir::current().filePath("e2e-openbox.log"), QIODevice::Append);
+    FWindowManager.setStandardErrorFile(QDir::current().filePath("e2e-openbox.log"), QIODevice::Append);
     FWindowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
     FWindowManager.waitForStarted(5000);
     // The window manager is up once it answers for the root window.
-    WaitFor([&] { return Run("wmctrl", {"-m"}).contains("Openbox"); }, 5000);
+    return WaitFor(answers, 15000);
 }
 
 TDesktop::~TDesktop()

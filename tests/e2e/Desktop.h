@@ -19,6 +19,8 @@ public:
     QString Display() const { return FDisplay; }
     // The system's environment with DISPLAY naming this display.
     QProcessEnvironment Environment() const;
+    // Starts the window manager again when it no longer answers; whether it answers now.
+    bool EnsureWindowManager();
 
     // Runs a tool on the display; returns its standard output.
     QString Run(const QString &program, const QStringList &arguments, int timeoutMs = 10000) const;

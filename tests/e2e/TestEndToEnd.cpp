@@ -159,10 +159,12 @@ private slots:
     {
         FDesktop = std::make_unique<TDesktop>();
         QVERIFY2(FDesktop->IsRunning(), "Xvfb did not start");
+        QVERIFY2(FDesktop->EnsureWindowManager(), "openbox did not start");
         SealedVault::SetKeeper(this);
     }
     void init()
     {
+        QVERIFY2(FDesktop->EnsureWindowManager(), "openbox stopped and did not start again");
         FProgram = std::make_unique<TProgram>(*FDesktop);
         FVaultKey.reset();
     }
