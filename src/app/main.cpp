@@ -15,6 +15,7 @@
 #include "Hardening.h"
 #include "InstanceChannel.h"
 #include "Main.h"
+#include "MessageBoxes.h"
 #include "NewPass.h"
 #include "Pass.h"
 #include "PlatformChoice.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     TApplication application(argc, argv);
+    UseMessageBoxes();
     InstallSignalExit();
     if (!platform.isEmpty())
         qunsetenv("QT_QPA_PLATFORM"); // what the program opens (the browser) makes its own choice

@@ -3,14 +3,12 @@
 
 #include "SysUtils.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
 
+#include <cstdio>
 #include <deque>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -54,61 +52,25 @@ QString KindName(TMsgDlgType type)
     return {};
 }
 
-QMessageBox::Icon KindIcon(TMsgDlgType type)
+// Without a screen to show them on: the message on standard error, the answer that Enter gives.
+class TStandardErrorPresenter final : public TDialogPresenter
 {
-    switch (type) {
-    case TMsgDlgType::Warning:
-        return QMessageBox::Warning;
-    case TMsgDlgType::Error:
-        return QMessageBox::Critical;
-    case TMsgDlgType::Information:
-        return QMessageBox::Information;
-    case TMsgDlgType::Confirmation:
-        return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-// The window a box belongs to, so that it stays above an always-on-top main window.
-QWidget *BoxParent()
-{
-    if (QWidget *modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->isWindow())
-            return top;
-    return nullptr;
-}
-
-int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon icon, TMsgDlgButtons buttons,
-            TMsgDlgBtn defaultButton = TMsgDlgBtn(0))
-{
-    QMessageBox box(icon, caption, message, QMessageBox::NoButton, BoxParent());
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    struct TButton
+public:
+    int Message(const QString &, const QString &message, TMsgDlgType, TMsgDlgButtons buttons,
+                TMsgDlgBtn defaultButton) override
     {
-        TMsgDlgBtn Flag;
-        const char *Text;
-        QMessageBox::ButtonRole Role;
-        int Result;
-    };
-    static const TButton known[] = {{mbYes, "&Yes", QMessageBox::YesRole, mrYes},
-                                    {mbNo, "&No", QMessageBox::NoRole, mrNo},
-                                    {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
-                                    {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel}};
-    QHash<QAbstractButton *, int> results;
-    for (const TButton &b : known) {
-        if (!(buttons & b.Flag))
-            continue;
-        QPushButton *button = box.addButton(QString::fromLatin1(b.Text), b.Role);
-        results.insert(button, b.Result);
-        if (results.size() == 1 || b.Flag == defaultButton)
-            box.setDefaultButton(button); // the first button answers Enter, unless another is named
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        return EnterAnswer(buttons, defaultButton);
     }
-    box.exec();
-    return results.value(box.clickedButton(), (buttons & mbCancel) ? mrCancel : mrNone);
+    QString Input(const QString &, const QString &, const QString &defaultText) override { return defaultText; }
+};
+
+TDialogPresenter *TheSetPresenter = nullptr;
+
+TDialogPresenter *Presenter()
+{
+    static TStandardErrorPresenter standardError;
+    return TheSetPresenter ? TheSetPresenter : &standardError;
 }
 
 QString ExceptionText(const QString &message)
@@ -127,12 +89,30 @@ QString ApplicationTitle()
 
 } // namespace
 
+void SetDialogPresenter(TDialogPresenter *presenter)
+{
+    TheSetPresenter = presenter;
+}
+
+int EnterAnswer(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    static constexpr std::pair<TMsgDlgBtn, TModalResult> order[]
+        = {{mbYes, mrYes}, {mbNo, mrNo}, {mbOK, mrOk}, {mbCancel, mrCancel}};
+    for (const auto &[flag, result] : order)
+        if (buttons & flag & defaultButton)
+            return result;
+    for (const auto &[flag, result] : order)
+        if (buttons & flag)
+            return result;
+    return mrNone;
+}
+
 int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/,
                TMsgDlgBtn defaultButton)
 {
     if (Script().Active)
         return NextAnswer(Script().Answers, KindName(type), message);
-    return ShowBox(KindName(type), message, KindIcon(type), buttons, defaultButton);
+    return Presenter()->Message(KindName(type), message, type, buttons, defaultButton);
 }
 
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText)
@@ -140,12 +120,7 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
     if (Script().Active)
         return NextAnswer(Script().Inputs, QStringLiteral("Input"), caption + u'\n' + prompt + u'\n' + defaultText)
             .value_or(defaultText);
-    QInputDialog box(BoxParent());
-    box.setWindowTitle(caption);
-    box.setLabelText(prompt);
-    box.setTextValue(defaultText);
-    box.setMinimumWidth(320); // room for the whole caption
-    return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
+    return Presenter()->Input(caption, prompt, defaultText);
 }
 
 void ShowException(const QString &message)
@@ -154,7 +129,7 @@ void ShowException(const QString &message)
         Script().Shown.append({QStringLiteral("Exception"), ExceptionText(message)});
         return;
     }
-    ShowBox(ApplicationTitle(), ExceptionText(message), QMessageBox::Critical, mbOK);
+    Presenter()->Message(ApplicationTitle(), ExceptionText(message), TMsgDlgType::Error, mbOK, TMsgDlgBtn(0));
 }
 
 namespace DialogScript {

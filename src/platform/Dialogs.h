@@ -9,6 +9,9 @@
 // Modal message boxes, the input box and the error box. Tests script them instead of pressing
 // buttons: once a script is started, every box is recorded and answered at once from the queue
 // (a box without a queued answer raises std::logic_error), and the error box is only recorded.
+// Without a script the boxes go to the presenter that the program sets: the window's shows them
+// on the screen (MessageBoxes.h); without one they are written to standard error and answered
+// as Enter would answer them.
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 
@@ -28,6 +31,23 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
 // The application's error box: the caption is the application's title, a full stop is
 // added to a message whose last character comes after "." in the character set.
 void ShowException(const QString &message);
+
+class TDialogPresenter
+{
+public:
+    virtual ~TDialogPresenter() = default;
+    // The modal result of the box; the error box comes here as an Error box with the OK button.
+    virtual int Message(const QString &caption, const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton)
+        = 0;
+    virtual QString Input(const QString &caption, const QString &prompt, const QString &defaultText) = 0;
+};
+
+// nullptr restores the standard error presenter.
+void SetDialogPresenter(TDialogPresenter *presenter);
+
+// The button that Enter presses: defaultButton, or the first of the buttons when it is not one of them.
+int EnterAnswer(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
 
 struct TShownDialog
 {

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "Main.h"
+#include "MessageBoxes.h"
 #include "NewPass.h"
 #include "NotesEdit.h"
 #include "Pass.h"
@@ -59,6 +60,7 @@ public:
 
     TGuiFixture()
     {
+        UseMessageBoxes();
         DialogScript::Start();
         TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
         frmMain = new TfrmMain(nullptr, IniPath());
