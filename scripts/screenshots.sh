@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Takes the README's screenshots, docs/password-dialog.png, docs/main-window.png and
-# docs/generated-password.png, from the
+# Takes the README's screenshots, docs/password-dialog.png, docs/main-window.png,
+# docs/generated-password.png and docs/search.png, from the
 # built program (build/src/app/hollyvane, or under HV_BUILD_DIR; built with scripts/build.sh
 # when missing) on a virtual X display with a window manager: a copy of the program in a
 # temporary folder, a new password, a few made-up entries, one of them picked. Every process
@@ -39,7 +39,7 @@ done
 [[ -s $work/display ]] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
-export XDG_RUNTIME_DIR=$work/runtime
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config # the window's own settings: none yet
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -103,7 +103,8 @@ xdotool mousemove 1023 767
 shoot "$id" docs/password-dialog.png
 xdotool key Return
 
-# A few made-up entries. Tab goes title, link, user name, password, notes; Clear starts a new entry.
+# A few made-up entries. Ctrl+N starts a new entry in the title; Alt+L, Alt+N and Alt+P go to
+# the link, the user name and the password, a click to the notes; Ctrl+S saves.
 main=$(wait_window Hollyvane)
 xdotool windowactivate --sync "$main"
 sleep 0.5
@@ -112,37 +113,52 @@ entries=(
     "Example Mail|https://mail.example.com|jane.doe@example.com|tulip-Orbit-42|"
     "Forum at example.org|https://forum.example.org|jdoe_sample|n0t-a-real-pass|Nickname: Sample Jane"
     "Example Shop|https://shop.example.net|jane.doe|paper-Kite-9|Order history only"
+    "Library card 14|https://library.example.org|jd-reader|cedar-Lamp-3|"
+    "Library card 105|https://branch.library.example.org|jd-reader2|maple-Drum-8|"
+    "Cloud storage, family plan|https://cloud.example.com|jane.doe@example.com|quartz-Ferry-5|"
+    "Café Crème loyalty card|https://cafe.example.com|janed|olive-Tide-6|"
 )
 for entry in "${entries[@]}"; do
     IFS='|' read -r title link name pass notes <<<"$entry"
-    click "$main" 440 305 # Clear
-    click "$main" 460 26 # Title
+    xdotool key ctrl+n
     type_text "$title"
-    for field in "$link" "$name" "$pass"; do
-        xdotool key Tab
-        type_text "$field"
+    for field in "alt+l|$link" "alt+n|$name" "alt+p|$pass"; do
+        xdotool key "${field%%|*}"
+        type_text "${field#*|}"
     done
-    xdotool key Tab
+    click "$main" 440 220 # the notes
     first=1
     while IFS= read -r line; do
         ((first)) || xdotool key Return
         first=0
         [[ -z $line ]] || type_text "$line"
     done < <(printf '%b\n' "$notes")
-    click "$main" 324 305 # Save
+    xdotool key ctrl+s
+    sleep 0.2
 done
 
 # Pick the first entry of the list, then take the window away from the mouse.
-click "$main" 100 9
+click "$main" 100 33
 xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/main-window.png
 
 # The die beside the eye puts a new password into the field and shows it.
-click "$main" 502 154
+click "$main" 532 154
 xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/generated-password.png
+
+# A larger window with a search in use: the list shows the titles with every word typed.
+xdotool windowsize "$main" 820 560
+sleep 0.5
+xdotool key ctrl+f
+type_text "card"
+sleep 0.3
+xdotool key Return
+xdotool mousemove 1023 767
+sleep 0.5
+shoot "$main" docs/search.png
 
 # Close the window the way its close box does; the program ends with 0.
 wmctrl -i -c "$main" || true
@@ -150,4 +166,5 @@ for _ in $(seq 50); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
-echo "Wrote $root/docs/password-dialog.png, $root/docs/main-window.png and $root/docs/generated-password.png"
+echo "Wrote $root/docs/password-dialog.png, $root/docs/main-window.png, $root/docs/generated-password.png" \
+    "and $root/docs/search.png"

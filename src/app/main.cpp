@@ -24,6 +24,7 @@
 #include "SessionWatcher.h"
 #include "SignalExit.h"
 #include "WindowLook.h"
+#include "WindowSettings.h"
 #include "iDat.h"
 
 #include <QLockFile>
@@ -77,7 +78,8 @@ int main(int argc, char *argv[])
         SealedVault::SetKeeper(dmiDat);
         // A locked screen or a machine going to sleep ends the run as the idle timeout does.
         TSessionWatcher sessionWatcher([] { frmMain->Timer1Timer(); });
-        CentreOnScreen(frmMain);
+        if (!frmMain->Settings().RestoreGeometry())
+            CentreOnScreen(frmMain);
         frmMain->show();
         QObject::connect(&channel, &TInstanceChannel::ShowRequested, frmMain, [] { BringForward(frmMain); });
         channel.Listen();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EditorIcons.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -58,4 +60,24 @@ QIcon EyeIcon(bool struck)
     if (struck)
         painter.drawLine(QPointF(2, 14), QPointF(14, 2));
     return QIcon(pixmap);
+QWidget *FieldButton(QLineEdit *field, QAction *action)
+{
+    for (QObject *object : action->associatedObjects()) {
+        if (object->parent() == field && object->isWidgetType())
+            return static_cast<QWidget *>(object);
+    }
+    return nullptr;
+}
+
+void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions, QWidget *next)
+{
+    QWidget *previous = field;
+    for (QAction *action : actions) {
+        QWidget *button = FieldButton(field, action);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleName(action->text());
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, next);
 }

@@ -3,7 +3,13 @@
 
 #include <QIcon>
 
-// The small pictures of the editor's field buttons.
+#include <initializer_list>
+
+class QAction;
+class QLineEdit;
+class QWidget;
+
+// The editor's field buttons: their small pictures, and their place in the Tab order.
 
 // A die: the action that puts a new password into the password field.
 QIcon DieIcon();
@@ -11,3 +17,9 @@ QIcon DieIcon();
 QIcon CopyIcon();
 // An eye, to show a password; struck through while it is shown, to say that a click hides it again.
 QIcon EyeIcon(bool struck);
+
+// The button a line edit shows for one of its actions.
+QWidget *FieldButton(QLineEdit *field, QAction *action);
+// The buttons of a field's actions take the focus by Tab after the field, in turn, and before
+// next; the actions' texts name them for screen readers.
+void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions, QWidget *next);

@@ -3,12 +3,17 @@
 #include "ui_Main.h"
 
 #include "EditorIcons.h"
+#include "GeneratorOptions.h"
 #include "NotesEdit.h"
 #include "OneLineValidator.h"
 #include "PasswordGenerator.h"
 #include "PlacesList.h"
 #include "ProtectionIndicator.h"
+#include "PlacesSearch.h"
+#include "ShortcutMap.h"
+#include "WindowLayout.h"
 #include "WindowLook.h"
+#include "WindowSettings.h"
 
 #include "DataFolder.h"
 #include "Dialogs.h"
@@ -26,6 +31,7 @@
 #include <QAction>
 #include <QTextDocument>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QScopeGuard>
 
 TfrmMain *frmMain = nullptr;
@@ -40,6 +46,7 @@ const QColor Cream(255, 251, 240);
 
 const QString TitleTooShort = QStringLiteral("Must Be 8 Chars Minimum to Save");
 const QString UpdatesListed = QStringLiteral("*** Any Changes will Update this Link");
+constexpr int ClearedAfter = TSecretClipboard::ClearAfterMs / 1000; // seconds
 
 } // namespace
 
@@ -49,10 +56,12 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     FUi->setupUi(this);
     Places = FUi->Places;
     FPlaces = std::make_unique<TPlacesList>(Places);
+    eSearch = FUi->eSearch;
+    lblStatus = FUi->lblStatus;
     eTitle = FUi->eTitle;
     lblStat = FUi->lblStat;
     Protection = new TProtectionIndicator(this);
-    Protection->setGeometry(274, 436, 334, 16);
+    Protection->setGeometry(464, 436, 156, 16); // the bottom line's right end, beside the status
     eLink = FUi->eLink;
     Box = FUi->Box;
     eName = FUi->eName;
@@ -67,9 +76,11 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnGo = FUi->btnGo;
     Clipboard = FUi->Clipboard;
 
+    FSettings = new TWindowSettings(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(624, 452);
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint, FSettings->StayOnTop());
+    LayOutMainWindow(this, *FUi)->Follow(Protection, {1, 1, 0, 0});
     setWindowIcon(HollyvaneIcon());
     QPalette boxPalette = Box->palette();
     boxPalette.setColor(QPalette::Window, Silver);
@@ -85,29 +96,31 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnGo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     btnGo->setIconSize(QSize(32, 32));
     sbCopyName->setIcon(CopyIcon());
-    sbCopyName->setToolTip(QStringLiteral("Copy the user name"));
     sbCopyPass->setIcon(CopyIcon());
-    sbCopyPass->setToolTip(QStringLiteral("Copy the password"));
 
     // The stored password is shown masked; the eye inside the field reveals it.
     actRevealPass = ePass->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
     actRevealPass->setCheckable(true);
-    actRevealPass->setToolTip(QStringLiteral("Show the password"));
     connect(actRevealPass, &QAction::toggled, this, Guarded([this] {
         const bool shown = actRevealPass->isChecked();
         ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        actRevealPass->setToolTip(shown ? QStringLiteral("Hide the password") : QStringLiteral("Show the password"));
         // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
         actRevealPass->setIcon(EyeIcon(shown));
     }));
     MaskPassword();
-    // Beside the eye, a die puts a new password into the field and shows it.
+    // Beside the eye, a die puts a new password into the field and shows it; a right-click on it
+    // sets what it draws.
     actGeneratePass = ePass->addAction(DieIcon(), QLineEdit::TrailingPosition);
-    actGeneratePass->setToolTip(QStringLiteral("Generate a password"));
     connect(actGeneratePass, &QAction::triggered, this, Guarded([this] {
-        ePass->setText(GeneratePassword());
+        ePass->setText(GeneratePassword(FSettings->Generator()));
         actRevealPass->setChecked(true);
     }));
+    actRevealPass->setText(QStringLiteral("Show the password"));
+    actGeneratePass->setText(QStringLiteral("Generate a password"));
+    TakeFocusInTurn(ePass, {actRevealPass, actGeneratePass}, sbCopyPass);
+    QWidget *die = FieldButton(ePass, actGeneratePass);
+    die->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(die, &QWidget::customContextMenuRequested, this, Guarded(this, &TfrmMain::EditGeneratorOptions));
 
     // Every handler runs through Guarded: an error it raises is shown where it happens.
     connect(eTitle, &QLineEdit::textChanged, this, Guarded(this, &TfrmMain::eTitleChange));
@@ -117,7 +130,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
         edit->setValidator(new TOneLineValidator(edit));
     connect(btnSave, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnSaveClick));
-    connect(btnClear, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnClearClick));
+    connect(btnClear, &QPushButton::clicked, this, Guarded(this, &TfrmMain::NewEntry));
     connect(btnDelete, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnDeleteClick));
     connect(btnGo, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnGoClick));
     connect(sbCopyName, &QToolButton::clicked, this, Guarded(this, &TfrmMain::sbCopyNameClick));
@@ -133,6 +146,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
             PlacesClick();
     }));
     eTitle->installEventFilter(this);
+    FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
+    new TShortcutMap(this, FSearch);
 
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
@@ -191,6 +206,18 @@ void TfrmMain::MaskPassword()
 {
     actRevealPass->setChecked(false);
     ePass->setEchoMode(QLineEdit::Password);
+}
+
+// Clear and Ctrl+N: the editor emptied for a new entry, the title ready for typing.
+void TfrmMain::NewEntry()
+{
+    btnClearClick();
+    eTitle->setFocus();
+}
+
+void TfrmMain::ShowStatus(const QString &text)
+{
+    lblStatus->setText(text);
 }
 
 // --- Showing the catalogue and picking an entry ---------------------------------------------
@@ -310,6 +337,7 @@ void TfrmMain::btnSaveClick()
         FRecNo = NextRecordNumber(*ini);
     WriteRecord(*ini, RecordSection(FRecNo));
     LoadCatalogue(std::move(ini));
+    FPlaces->Highlight(FRecNo);
 }
 
 void TfrmMain::btnDeleteClick()
@@ -331,21 +359,24 @@ void TfrmMain::btnGoClick()
     raise();
 }
 
-void TfrmMain::CopyField(const QLineEdit *field)
+void TfrmMain::CopyField(const QLineEdit *field, const QString &what)
 {
     Clipboard->setPlainText(Trim(field->text()));
-    FSecretClipboard->Copy(Clipboard->document()->toRawText());
+    const QString copied = Clipboard->document()->toRawText();
+    FSecretClipboard->Copy(copied);
     Clipboard->clear(); // the copy stays on the clipboard only
+    if (!copied.isEmpty())
+        ShowStatus(QStringLiteral("%1 copied; cleared in %2 seconds").arg(what, QString::number(ClearedAfter)));
 }
 
 void TfrmMain::sbCopyNameClick()
 {
-    CopyField(eName);
+    CopyField(eName, QStringLiteral("User name"));
 }
 
 void TfrmMain::sbCopyPassClick()
 {
-    CopyField(ePass);
+    CopyField(ePass, QStringLiteral("Password"));
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
@@ -370,7 +401,7 @@ void TfrmMain::KeyDown(QKeyEvent *event)
 void TfrmMain::CtrlI()
 {
     SetStayOnTop(false);
-    const auto backOnTop = qScopeGuard([this] { SetStayOnTop(true); });
+    const auto backOnTop = qScopeGuard([this] { SetStayOnTop(FSettings->StayOnTop()); });
     const QString minutes = QString::number(FTimeout / 60000);
     int number = 0;
     do
@@ -380,6 +411,21 @@ void TfrmMain::CtrlI()
     FTimeout = number * 60000;
     RestartIdleTimer(FTimeout);
     WriteSetup(false);
+}
+
+void TfrmMain::ToggleStayOnTop()
+{
+    FSettings->SetStayOnTop(!IsStayOnTop());
+    SetStayOnTop(FSettings->StayOnTop());
+    ShowStatus(IsStayOnTop() ? QStringLiteral("The window stays on top")
+                             : QStringLiteral("The window no longer stays on top"));
+}
+
+void TfrmMain::EditGeneratorOptions()
+{
+    TfrmGeneratorOptions options(this, FSettings->Generator());
+    if (options.exec() == QDialog::Accepted)
+        FSettings->SetGenerator(options.Options());
 }
 
 bool TfrmMain::IsStayOnTop() const

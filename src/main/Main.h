@@ -21,6 +21,8 @@ class TIniFile;
 class TNotesEdit;
 class TPlacesList;
 class TProtectionIndicator;
+class TPlacesSearch;
+class TWindowSettings;
 class TSecretClipboard;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -37,6 +39,7 @@ public:
 
     // Editor state
     void btnClearClick();
+    void NewEntry();
     void eTitleChange();
     void eUpdateRec();
 
@@ -53,6 +56,11 @@ public:
     void sbCopyPassClick();
     void KeyDown(QKeyEvent *event);
 
+    void ToggleStayOnTop();
+    void EditGeneratorOptions();
+    // The bottom line: the count of a search's matches, what a copy did.
+    void ShowStatus(const QString &text);
+
     // Idle timer
     void RestartIdleTimer(int interval);
     void Timer1Timer();
@@ -66,6 +74,7 @@ public:
     void WriteSetup(bool withLineBreak);
 
     // Controls
+    QLineEdit *eSearch;
     QListWidget *Places;
     QLineEdit *eTitle;
     QLabel *lblStat;
@@ -82,6 +91,7 @@ public:
     QPushButton *btnDelete;
     QPushButton *btnGo;
     QPlainTextEdit *Clipboard;
+    QLabel *lblStatus;
     QTimer *Timer1;
     QAction *actRevealPass;
     QAction *actGeneratePass;
@@ -99,6 +109,7 @@ public:
     static constexpr int NotShownYet = 65535;
 
     bool IsStayOnTop() const;
+    TWindowSettings &Settings() { return *FSettings; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -112,12 +123,14 @@ private:
     void CtrlI();
     void CtrlE(); // in Sealing.cpp
     void SetStayOnTop(bool onTop);
-    void CopyField(const QLineEdit *field);
+    void CopyField(const QLineEdit *field, const QString &what);
     void MaskPassword();
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     TSecretClipboard *FSecretClipboard;
     std::unique_ptr<TPlacesList> FPlaces;
+    TPlacesSearch *FSearch;
+    TWindowSettings *FSettings;
     bool FShown = false;
     bool FSelectionChanged = false;
 };

@@ -6,42 +6,58 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-constexpr int PasswordLength = 20;
-
 // The four classes, each without the characters that pass for one another.
-constexpr std::array<QStringView, 4> Classes{
+constexpr std::array<QStringView, TGeneratorOptions::ClassCount> Classes {
     u"ABCDEFGHJKLMNPQRSTUVWXYZ",
     u"abcdefghijkmnpqrstuvwxyz",
     u"23456789",
     u"!#$%&*+-=?@^_~",
 };
 
-bool HasEveryClass(const QString &password)
+bool HasEveryClass(const QString &password, const TGeneratorOptions &options)
 {
-    return std::all_of(Classes.begin(), Classes.end(), [&](QStringView characters) {
-        return std::any_of(password.begin(), password.end(), [&](QChar c) { return characters.contains(c); });
-    });
+    for (size_t i = 0; i < Classes.size(); ++i) {
+        if (options.Classes[i]
+            && std::none_of(password.begin(), password.end(), [&](QChar c) { return Classes[i].contains(c); }))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-QString GeneratePassword()
+const std::array<QString, TGeneratorOptions::ClassCount> TGeneratorOptions::ClassNames {
+    QStringLiteral("Upper-case letters"), QStringLiteral("Lower-case letters"), QStringLiteral("Digits"),
+    QStringLiteral("Symbols")};
+
+TGeneratorOptions TGeneratorOptions::Checked() const
+{
+    TGeneratorOptions checked = *this;
+    checked.Length = std::clamp(Length, MinLength, MaxLength);
+    if (std::none_of(Classes.begin(), Classes.end(), [](bool chosen) { return chosen; }))
+        checked.Classes = TGeneratorOptions().Classes;
+    return checked;
+}
+
+QString GeneratePassword(const TGeneratorOptions &wanted)
 {
     InitSodium();
+    const TGeneratorOptions options = wanted.Checked();
     QString alphabet;
-    for (QStringView characters : Classes)
-        alphabet += characters;
-    // Drawn again until every class is in it (about one draw in ten): each password of the
-    // alphabet that has all four classes is as likely as any other.
+    for (size_t i = 0; i < Classes.size(); ++i) {
+        if (options.Classes[i])
+            alphabet += Classes[i];
+    }
+    // Drawn again until every class chosen is in it (at 20 characters of all four, about one
+    // draw in ten): each password of the alphabet that has them all is as likely as any other.
     QString password;
     do {
         password.clear();
-        for (int i = 0; i < PasswordLength; ++i)
+        for (int i = 0; i < options.Length; ++i)
             password += alphabet[qsizetype(randombytes_uniform(std::uint32_t(alphabet.size())))];
-    } while (!HasEveryClass(password));
+    } while (!HasEveryClass(password, options));
     return password;
 }

@@ -4,7 +4,10 @@
 #include "RecordStore.h"
 #include "TitleSearch.h"
 
+#include <QHelpEvent>
 #include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
@@ -38,11 +41,42 @@ size_t ListedTitleKey(QStringView line)
     return qHashBits(folded.data(), size * sizeof(char16_t));
 }
 
+// A line shows its title, without the padding and the record number; a title too long for the
+// list is elided, and the whole title shows as its tooltip.
+class TTitleDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = TTitleSearch::Title(option->text).toString();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        if (item.fontMetrics.horizontalAdvance(item.text) > room.width())
+            QToolTip::showText(event->globalPos(), item.text, view, option.rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
+
 } // namespace
 
 TPlacesList::TPlacesList(QListWidget *list)
     : FList(list)
 {
+    list->setItemDelegate(new TTitleDelegate(list));
 }
 
 void TPlacesList::Fill(QStringList lines)
@@ -58,6 +92,54 @@ void TPlacesList::Fill(QStringList lines)
     FFilled = true;
 }
 
+int TPlacesList::Search(QStringView query)
+{
+    QStringList words = TTitleSearch::Words(query);
+    if (words != FWords) {
+        const QList<QListWidgetItem *> selected = FList->selectedItems();
+        const int picked = selected.isEmpty() ? -1 : RecordNumber(selected.first()->text());
+        FWords = std::move(words);
+        Show();
+        Highlight(picked);
+    }
+    return FList->count();
+}
+
+void TPlacesList::Highlight(int recNo)
+{
+    const QSignalBlocker blocker(FList);
+    for (int row = 0; row < FList->count(); ++row) {
+        if (RecordNumber(FList->item(row)->text()) == recNo) {
+            FList->setCurrentRow(row);
+            FList->scrollToItem(FList->item(row));
+            return;
+        }
+    }
+}
+
+// Fills the list with the lines that hold every word of the search.
+void TPlacesList::Show()
+{
+    const QSignalBlocker blocker(FList);
+    FList->clear();
+    if (FWords.isEmpty()) {
+        FList->addItems(FSorted);
+        return;
+    }
+    if (FFolded.size() != size_t(FSorted.size())) { // the first search since the list was filled
+        FFolded.clear();
+        FFolded.reserve(size_t(FSorted.size()));
+        for (const QString &line : std::as_const(FSorted))
+            FFolded.push_back(TTitleSearch::Fold(TTitleSearch::Title(line)));
+    }
+    QStringList shown;
+    for (qsizetype row = 0; row < FSorted.size(); ++row) {
+        if (TTitleSearch::Matches(FFolded[size_t(row)], FWords))
+            shown.append(FSorted.at(row));
+    }
+    FList->addItems(shown);
+}
+
 bool TPlacesList::IsListed(QStringView title) const
 {
     return std::binary_search(FListedTitles.begin(), FListedTitles.end(), ListedTitleKey(title));
@@ -65,24 +147,24 @@ bool TPlacesList::IsListed(QStringView title) const
 
 void TPlacesList::Rebuild(QStringList lines)
 {
-    FList->clear();
     FLines.clear();
+    FSorted.clear();
+    FFolded.clear();
     FListedTitles.clear();
     FListedTitles.reserve(lines.size());
     for (const QString &line : std::as_const(lines))
         FListedTitles.push_back(ListedTitleKey(line));
-    const std::vector<qsizetype> order = FSearch.SortOrder(lines);
     std::sort(FListedTitles.begin(), FListedTitles.end());
-    QStringList sorted;
-    sorted.reserve(lines.size());
-    for (const qsizetype index : order)
-        sorted.append(lines.at(index));
-    FList->addItems(sorted);
+    FSorted.reserve(lines.size());
+    for (const qsizetype index : FSearch.SortOrder(lines))
+        FSorted.append(lines.at(index));
     FLines = std::move(lines);
+    Show();
 }
 
-// Takes out the lines that left and inserts those that came, each at its sorted place; false
-// when so many changed that a rebuild is due, or the list is not as the last fill left it.
+// Takes out the lines that left and inserts those that came, each at its sorted place (in the
+// widget too while it shows every line); false when so many changed that a rebuild is due, or
+// the list is not as the last fill left it.
 bool TPlacesList::Patch(const QStringList &lines)
 {
     // Both lists are in file order, that is, by record number: one walk pairs the unchanged lines.
@@ -107,20 +189,34 @@ bool TPlacesList::Patch(const QStringList &lines)
         if (gone.size() + came.size() > MaxPatchedLines)
             return false;
     }
+    const bool showsAll = FWords.isEmpty();
+    if (showsAll && FList->count() != FSorted.size())
+        return false;
     for (const QString &line : gone) {
         const int row = FirstRowNotBefore(line);
-        if (row == FList->count() || FList->item(row)->text() != line)
+        if (row == FSorted.size() || FSorted.at(row) != line)
             return false;
-        delete FList->takeItem(row);
+        FSorted.removeAt(row);
+        if (!FFolded.empty())
+            FFolded.erase(FFolded.begin() + row);
+        if (showsAll)
+            delete FList->takeItem(row);
         const auto listed = std::lower_bound(FListedTitles.begin(), FListedTitles.end(), ListedTitleKey(line));
         FListedTitles.erase(listed); // one of the equal keys: the line's own is among them
     }
     for (const QString &line : came) {
-        FList->insertItem(FirstRowNotBefore(line), line);
+        const int row = FirstRowNotBefore(line);
+        FSorted.insert(row, line);
+        if (!FFolded.empty())
+            FFolded.insert(FFolded.begin() + row, TTitleSearch::Fold(TTitleSearch::Title(line)));
+        if (showsAll)
+            FList->insertItem(row, line);
         const size_t key = ListedTitleKey(line);
         FListedTitles.insert(std::upper_bound(FListedTitles.begin(), FListedTitles.end(), key), key);
     }
     FLines = std::move(shown);
+    if (!showsAll)
+        Show();
     return true;
 }
 
@@ -128,10 +224,10 @@ int TPlacesList::FirstRowNotBefore(const QString &line) const
 {
     const QCollatorSortKey title = FSearch.SortKey(TTitleSearch::Title(line));
     int low = 0;
-    int high = FList->count();
+    int high = int(FSorted.size());
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (FSearch.SortsBefore(FList->item(middle)->text(), title, TTitleSearch::RecordDigits(line)))
+        if (FSearch.SortsBefore(FSorted.at(middle), title, TTitleSearch::RecordDigits(line)))
             low = middle + 1;
         else
             high = middle;

@@ -209,6 +209,8 @@ void TProgram::Start(const QStringList &arguments, qint64 fileSizeLimit)
     process->setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = FDesktop.Environment();
     env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", FFolder.filePath("config")); // the window's settings, for this program's runs
+
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(QDir::tempPath()); // the files follow the executable, not the working folder
     process->start(FFolder.filePath("hollyvane"), arguments);

@@ -52,10 +52,10 @@ private:
     static constexpr QPoint LinkField{340, 70};
     static constexpr QPoint SaveButton{324, 305};
     static constexpr QPoint DeleteButton{558, 305};
-    static constexpr QPoint FirstLine{60, 8};
+    static constexpr QPoint FirstLine{60, 32};
     static constexpr QPoint PasswordField{420, 155};
-    static constexpr QPoint PasswordEye{533, 155};
-    static constexpr QPoint CopyPassword{560, 155};
+    static constexpr QPoint PasswordEye{563, 155};
+    static constexpr QPoint CopyPassword{588, 155};
 
     TDesktop &D() { return *FDesktop; }
     TProgram &P() { return *FProgram; }
@@ -105,6 +105,13 @@ private:
     {
         TypeInto("Enter Password", password);
         QVERIFY(D().WaitUntilGone("Enter Password"));
+    }
+
+    QSize WindowSize(const QString &window) const
+    {
+        static const QRegularExpression geometry(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+        const QRegularExpressionMatch match = geometry.match(FDesktop->Run("xdotool", {"getwindowgeometry", window}));
+        return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
     }
 
     void CloseMainWindow(int expected = 0)
@@ -679,6 +686,47 @@ private slots:
         Answer("Confirm", {"Return"});
         QTRY_COMPARE(ReadBytes(P().IniPath()), legacy);
         CloseMainWindow(0);
+    }
+
+    // Among 401 entries: Ctrl+F, a word from the middle of a title and Enter pick it; Ctrl+B and
+    // Ctrl+C copy its user name and password; Ctrl+S saves; maximised, the list shows more lines,
+    // and the next start comes back at that size.
+    void FoundCopiedAndSavedFromTheKeyboard()
+    {
+        QStringList titles;
+        for (int i = 0; i < 401; ++i)
+            titles.append(i == 287 ? QStringLiteral("Harbour office zanzibar pilots")
+                                   : QStringLiteral("Account %1 at the example").arg(i));
+        WriteVault(titles);
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Keys(window, {"ctrl+f"});
+        D().Type(window, "ZANZIBAR");
+        D().Keys(window, {"Return", "ctrl+b"});
+        QTRY_COMPARE(D().Selection("clipboard"), QStringLiteral("user287"));
+        D().Keys(window, {"ctrl+c"});
+        QTRY_COMPARE(D().Selection("clipboard"), QStringLiteral("pass287"));
+        D().Keys(window, {"alt+l", "End"});
+        D().Type(window, "/new");
+        D().Keys(window, {"ctrl+s"});
+        QTRY_COMPARE(ReadVault(FPassword).value(287).Link, QStringLiteral("https://example.com/287/new"));
+
+        // A line far below the smallest window's list picks an entry once the window is maximised.
+        D().Keys(window, {"ctrl+f", "Escape"});
+        D().Run("wmctrl", {"-i", "-r", window, "-b", "add,maximized_vert,maximized_horz"});
+        QTRY_VERIFY(WindowSize(window).height() > 600);
+        const QSize maximised = WindowSize(window);
+        D().Click(window, 60, maximised.height() - 60);
+        D().Keys(window, {"ctrl+b"});
+        QTRY_VERIFY(D().Selection("clipboard").startsWith("user"));
+        QVERIFY(D().Selection("clipboard") != QStringLiteral("user287"));
+        CloseMainWindow();
+
+        P().Start();
+        Unlock(FPassword);
+        QTRY_COMPARE(WindowSize(MainWindow()), maximised);
+        CloseMainWindow();
     }
 };
 

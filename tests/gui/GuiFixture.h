@@ -62,6 +62,7 @@ public:
     {
         UseMessageBoxes();
         DialogScript::Start();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.filePath("config"))); // the window's settings: fresh
         TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
         frmMain = new TfrmMain(nullptr, IniPath());
         frmPass = new TfrmPass;

@@ -93,7 +93,7 @@ private slots:
         QVERIFY(!frmMain->FIsNew);
         QVERIFY(!frmMain->btnSave->isEnabled() && frmMain->btnClear->isEnabled() && !frmMain->btnDelete->isEnabled());
         QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account", "Mail account", "Shop account"}));
-        QCOMPARE(frmMain->Places->selectedItems().size(), 0);
+        QCOMPARE(frmMain->Places->selectedItems(), {frmMain->Places->item(2)}); // the saved entry stays highlighted
 
         // Stored enciphered, with the line feed after the notes of a new entry.
         const TIniFile ini(F->IniPath());
@@ -306,8 +306,8 @@ private slots:
         RunExitRoutines();
         QCOMPARE(clipboard->text(), QString());
 
-        QCOMPARE(frmMain->sbCopyName->toolTip(), QStringLiteral("Copy the user name"));
-        QCOMPARE(frmMain->sbCopyPass->toolTip(), QStringLiteral("Copy the password"));
+        QCOMPARE(frmMain->sbCopyName->toolTip(), QStringLiteral("Copy the user name (Ctrl+B)"));
+        QCOMPARE(frmMain->sbCopyPass->toolTip(), QStringLiteral("Copy the password (Ctrl+C)"));
         QVERIFY(!frmMain->sbCopyName->icon().isNull() && !frmMain->sbCopyPass->icon().isNull());
     }
 
@@ -327,7 +327,8 @@ private slots:
             TGuiFixture::Pick(0);
         else
             QTest::keyClicks(frmMain->eTitle, "Shop account");
-        QCOMPARE(frmMain->actGeneratePass->toolTip(), QStringLiteral("Generate a password"));
+        QCOMPARE(frmMain->actGeneratePass->toolTip(),
+                 QStringLiteral("Generate a password (Ctrl+D)\nRight-click: its options (Ctrl+Shift+D)"));
         const auto eyeAsDrawn = [] { return frmMain->actRevealPass->icon().pixmap(16).toImage(); };
         const QImage eyeOff = eyeAsDrawn();
         frmMain->actGeneratePass->trigger();

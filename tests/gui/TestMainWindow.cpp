@@ -21,23 +21,25 @@ private slots:
     {
         QCOMPARE(frmMain->windowTitle(), QStringLiteral("Hollyvane"));
         QCOMPARE(frmMain->size(), QSize(624, 452));
-        QCOMPARE(frmMain->minimumSize(), frmMain->maximumSize());
+        QCOMPARE(frmMain->minimumSize(), QSize(624, 452));
+        QVERIFY(frmMain->maximumSize().width() > 624 && frmMain->maximumSize().height() > 452);
         const Qt::WindowFlags flags = frmMain->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint) && flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(frmPass->size(), QSize(339, 92));
 
-        // Tab runs title, link, the group's three fields (the copy buttons take no focus), the
-        // buttons, then the list; from the notes too.
+        // Tab runs title, link, the group's fields with their buttons, the buttons, the search,
+        // then the list; from the notes too.
         QStringList chain;
         QWidget *w = frmMain->eTitle;
         do {
             if (w->focusPolicy() & Qt::TabFocus)
-                chain.append(w->objectName());
+                chain.append(w->objectName().isEmpty() ? w->accessibleName() : w->objectName());
             w = w->nextInFocusChain();
         } while (w != frmMain->eTitle);
-        QCOMPARE(chain, (QStringList{"eTitle", "eLink", "eName", "ePass", "eNotes", "btnSave", "btnClear", "btnDelete",
-                                     "btnGo", "Places"}));
+        QCOMPARE(chain, (QStringList{"eTitle", "eLink", "eName", "sbCopyName", "ePass", "Show the password",
+                                     "Generate a password", "sbCopyPass", "eNotes", "btnSave", "btnClear", "btnDelete",
+                                     "btnGo", "eSearch", "Places"}));
         QVERIFY(frmMain->eNotes->tabChangesFocus());
     }
 

@@ -152,9 +152,16 @@ private slots:
         fresh.FCount = 0; // loaded once already: no second unlock
         fresh.LoadCatalogue();
         QCOMPARE(Lines(frmMain->Places), Lines(fresh.Places));
-        QCOMPARE(frmMain->Places->currentRow(), fresh.Places->currentRow());
-        QCOMPARE(frmMain->Places->selectedItems().size(), 0);
-        QCOMPARE(frmMain->Places->verticalScrollBar()->value(), scrolled); // as a refill leaves it
+        QListWidget *list = frmMain->Places;
+        if (saved.isEmpty()) {
+            QCOMPARE(list->currentRow(), fresh.Places->currentRow());
+            QCOMPARE(list->selectedItems().size(), 0);
+            QCOMPARE(list->verticalScrollBar()->value(), scrolled); // as a refill leaves it
+        } else { // the saved entry stays highlighted, in sight
+            QCOMPARE(list->selectedItems(), {list->currentItem()});
+            QCOMPARE(TGuiFixture::LineNumber(list->currentRow()), frmMain->FRecNo);
+            QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->currentItem())));
+        }
 
         QStringList typed = Titles(false) + behind + QStringList {picked, saved, "duplicate TITLE", "Lost entry"};
         typed.append(QString(80, u'l') + " other end");

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The search over the window's list at scale, on the offscreen platform: the list of 10,000
+// titles (or as many as the first argument says) shown, then queries typed one key at a time,
+// each key timed from the search's text to the list laid out and painted.
+//   hv_bench_search [entries]
+#include "PlacesList.h"
+#include "PlacesSearch.h"
+#include "ProfileGenerator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 10000;
+
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    auto *list = new QListWidget(&window);
+    list->setUniformItemSizes(true);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    layout->addWidget(list);
+    window.resize(257, 452);
+    TPlacesList places(list);
+    TPlacesSearch search(field, list, places, [](const QString &) {});
+    QStringList lines;
+    for (int i = 0; i < entries; ++i)
+        lines.append(ListEntry(TProfileGenerator::Entry(i).Title, i));
+    places.Fill(lines);
+    window.show();
+    QApplication::processEvents();
+
+    // Typed as a person types: letters that narrow the list, a backspace that widens it again,
+    // a word that matches nearly everything, and Escape.
+    const QStringList keys {"b", "a",    "n", "k", " ", "1", "2", "\b", "\b", "p",   "e",
+                            "r", "\x1b", "a", "c", "c", "o", "u", "n",  "t",  "\x1b"};
+    QElapsedTimer clock;
+    qint64 total = 0;
+    qint64 slowest = 0;
+    QString slowestQuery;
+    for (const QString &key : keys) {
+        clock.start();
+        if (key == "\b")
+            field->backspace();
+        else if (key == "\x1b")
+            field->clear();
+        else
+            field->insert(key);
+        list->repaint();
+        QApplication::processEvents();
+        const qint64 elapsed = clock.nsecsElapsed();
+        total += elapsed;
+        if (elapsed > slowest) {
+            slowest = elapsed;
+            slowestQuery = field->text();
+        }
+    }
+    std::printf("entries %d  keys %lld  mean %.2f ms  slowest %.2f ms (\"%s\", %d shown)\n", entries,
+                static_cast<long long>(keys.size()), total / 1e6 / double(keys.size()), slowest / 1e6,
+                qPrintable(slowestQuery), list->count());
+    return 0;
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+class QWidget;
+namespace Ui {
+class TfrmMain;
+}
+
+// The main window's controls where the form puts them at its smallest size, and how each
+// follows a larger window: a control moves and grows by shares of the extra width and height.
+// The list and the notes take the height; list and editor share the width.
+class TWindowLayout : public QObject
+{
+public:
+    // Shares of the extra width (dx, dw) and height (dy, dh) a control moves and grows by.
+    struct TShares
+    {
+        double X = 0, Y = 0, W = 0, H = 0;
+    };
+
+    // The window's size now is its smallest; it stays resizable above it.
+    explicit TWindowLayout(QWidget *window);
+
+    // A control follows the window by these shares from where it is now.
+    void Follow(QWidget *control, TShares shares);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct TControl
+    {
+        QWidget *Widget;
+        QRect Base;
+        TShares Shares;
+    };
+    void Place(QWidget *control, const QRect &base, TShares shares) const;
+
+    QWidget *FWindow;
+    QSize FBase;
+    std::vector<TControl> FControls;
+};
+
+// The main window from its form: resizable from the form's size up, the list and the notes
+// taking the extra height, list and editor sharing the extra width.
+// Returns the layout, for the controls the form does not hold.
+TWindowLayout *LayOutMainWindow(QWidget *window, Ui::TfrmMain &ui);

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "GuiFixture.h"
+
+#include "EditorIcons.h"
+#include "GeneratorOptions.h"
+#include "WindowSettings.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QToolTip>
+
+// The window from the keyboard: the search, the shortcuts, the Tab order, the size and the
+// settings kept per user.
+class TestKeyboard : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+    // The window on the screen and active, unlocked over these titles.
+    void ShowActive(const QStringList &titles)
+    {
+        F->WriteProfile(titles);
+        frmMain->show();
+        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
+        QTRY_COMPARE(frmMain->FCount, titles.size());
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    }
+
+    // A key pressed where the focus is, as a person presses it; the window active again after a box.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        if (!QApplication::focusWidget()) {
+            frmMain->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        }
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    static QString AccessibleName(QWidget *widget)
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    }
+
+    // Answers the generator's options box, once it is open, with this length and classes.
+    static void AnswerOptions(int length, std::array<bool, 4> classes)
+    {
+        QTimer::singleShot(0, [=] {
+            auto *box = dynamic_cast<TfrmGeneratorOptions *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->seLength->setValue(length);
+            for (size_t i = 0; i < classes.size(); ++i)
+                box->cbClasses[i]->setChecked(classes[i]);
+            box->Buttons->button(QDialogButtonBox::Ok)->click();
+        });
+    }
+
+private slots:
+    void init() { F = std::make_unique<TGuiFixture>(); }
+    void cleanup() { F.reset(); }
+
+    // Tab reaches every control in the editor's order, each with a name for screen readers.
+    void TabWalksEveryControlWithAName()
+    {
+        ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(0);
+        QTest::keyClicks(frmMain->eLink, "/x"); // Save enabled too
+        frmMain->eTitle->setFocus();
+        QStringList names;
+        QWidget *focus = frmMain->eTitle;
+        do {
+            const QString name = AccessibleName(focus);
+            QVERIFY2(!name.isEmpty(), qPrintable(focus->metaObject()->className()));
+            names.append(name);
+            Press(Qt::Key_Tab, Qt::NoModifier);
+            focus = QApplication::focusWidget();
+        } while (focus != frmMain->eTitle && names.size() < 30);
+        QCOMPARE(names,
+                 (QStringList {"Title", "Link", "User name", "Copy the user name", "Password", "Show the password",
+                               "Generate a password", "Copy the password", "Notes", "Save", "Clear", "Delete",
+                               "Go To Site", "Search", "Entries"}));
+    }
+
+    // Every word, any order, without case and accents; Enter picks the first line shown.
+    void SearchFiltersAndEnterPicks()
+    {
+        ShowActive({"Site number 003", "Bank 105", QString::fromUtf8("Café Crème"), "Bank 14", "Site number 3b"});
+        QCOMPARE(TGuiFixture::ListTitles(),
+                 (QStringList {"Bank 14", "Bank 105", QString::fromUtf8("Café Crème"), "Site number 003",
+                               "Site number 3b"}));
+        Press(Qt::Key_F);
+        QCOMPARE(QApplication::focusWidget(), frmMain->eSearch);
+        QTest::keyClicks(frmMain->eSearch, "3 NUMBER");
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Site number 003", "Site number 3b"}));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("2 of 5 entries"));
+        Press(Qt::Key_Return, Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), frmMain->Places);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Site number 003"));
+
+        // The picked line stays selected while the search changes around it.
+        Press(Qt::Key_F);
+        QTest::keyClicks(frmMain->eSearch, "site");
+        QCOMPARE(frmMain->Places->currentItem()->text().left(15), QStringLiteral("Site number 003"));
+        frmMain->eSearch->clear();
+        QTest::keyClicks(frmMain->eSearch, "creme x");
+        QCOMPARE(frmMain->Places->count(), 0);
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("No entry matches"));
+        Press(Qt::Key_Return, Qt::NoModifier);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Site number 003")); // nothing to pick
+        Press(Qt::Key_Backspace, Qt::NoModifier);
+        QTest::keyClicks(frmMain->eSearch, "CAFE");
+        QCOMPARE(frmMain->Places->count(), 1);
+
+        // Down moves into the list; Escape brings the whole list back.
+        Press(Qt::Key_Down, Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), frmMain->Places);
+        Press(Qt::Key_F);
+        Press(Qt::Key_Escape, Qt::NoModifier);
+        QCOMPARE(frmMain->eSearch->text(), QString());
+        QCOMPARE(frmMain->Places->count(), 5);
+        QCOMPARE(frmMain->lblStatus->text(), QString());
+    }
+
+    // A Save or a Delete under a search keeps the search; the saved entry stays highlighted.
+    void SaveUnderASearch()
+    {
+        ShowActive({"Bank 1", "Shop 1", "Bank 2"});
+        Press(Qt::Key_F);
+        QTest::keyClicks(frmMain->eSearch, "bank");
+        Press(Qt::Key_N);
+        QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
+        QTest::keyClicks(frmMain->eTitle, "Bank account new");
+        Press(Qt::Key_S);
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank 1", "Bank 2", "Bank account new"}));
+        QCOMPARE(frmMain->Places->currentRow(), 2);
+        QVERIFY(frmMain->Places->currentItem()->isSelected());
+        QCOMPARE(frmMain->FRecNo, 3);
+        TGuiFixture::Pick(0);
+        frmMain->btnDelete->click();
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank 2", "Bank account new"}));
+        frmMain->eSearch->clear();
+        QCOMPARE(frmMain->Places->count(), 3);
+    }
+
+    // The copy keys: Ctrl+B the user name, Ctrl+C the password unless a text field has a selection.
+    void CopyKeys()
+    {
+        ShowActive({"Bank account"});
+        TGuiFixture::Pick(0);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        Press(Qt::Key_B);
+        QCOMPARE(clipboard->text(), QStringLiteral("user0"));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("User name copied; cleared in 30 seconds"));
+        frmMain->Places->setFocus();
+        Press(Qt::Key_C);
+        QCOMPARE(clipboard->text(), QStringLiteral("pass0"));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Password copied; cleared in 30 seconds"));
+        frmMain->eLink->setFocus();
+        frmMain->eLink->setSelection(0, 5);
+        Press(Qt::Key_C);
+        QCOMPARE(clipboard->text(), QStringLiteral("https"));
+        frmMain->eNotes->setFocus();
+        Press(Qt::Key_C);
+        QCOMPARE(clipboard->text(), QStringLiteral("pass0"));
+        QCOMPARE(frmMain->sbCopyName->toolTip(), QStringLiteral("Copy the user name (Ctrl+B)"));
+        QCOMPARE(frmMain->sbCopyPass->toolTip(), QStringLiteral("Copy the password (Ctrl+C)"));
+    }
+
+    // Ctrl+H, Ctrl+D and Ctrl+Shift+D: the eye, the die and the die's options, kept per user.
+    void PasswordKeysAndGeneratorOptions()
+    {
+        ShowActive({"Bank account"});
+        TGuiFixture::Pick(0);
+        Press(Qt::Key_H);
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        Press(Qt::Key_H);
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Password);
+        AnswerOptions(64, {false, false, true, false});
+        Press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        Press(Qt::Key_D);
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        QVERIFY(QRegularExpression("^[2-9]{64}$").match(frmMain->ePass->text()).hasMatch());
+
+        // A right-click on the die opens them too; a new window starts with them.
+        QWidget *die = FieldButton(frmMain->ePass, frmMain->actGeneratePass);
+        AnswerOptions(12, {true, false, false, true});
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), die->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(die, &click);
+        const TGeneratorOptions kept = TWindowSettings(frmMain).Generator();
+        QCOMPARE(kept.Length, 12);
+        QCOMPARE(kept.Classes, (std::array<bool, 4> {true, false, false, true}));
+        QVERIFY(QRegularExpression("^[A-Z!#$%&*+=?@^_~-]{12}$").match(GeneratePassword(kept)).hasMatch());
+    }
+
+    // The options box takes no length beyond 12 to 64 and needs one class at least.
+    void GeneratorOptionsBounds()
+    {
+        TfrmGeneratorOptions box(nullptr, {});
+        QCOMPARE(box.seLength->value(), 20);
+        box.seLength->setValue(5);
+        QCOMPARE(box.seLength->value(), 12);
+        box.seLength->setValue(100);
+        QCOMPARE(box.seLength->value(), 64);
+        for (QCheckBox *check : box.cbClasses)
+            check->setChecked(false);
+        QVERIFY(!box.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+        box.cbClasses[2]->setChecked(true);
+        QVERIFY(box.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    }
+
+    // Larger, the list and the notes grow and the rest keeps its size; the size, the place
+    // and always-on-top come back in a new window.
+    void WindowGrowsAndIsRemembered()
+    {
+        ShowActive({"Bank account"});
+        QCOMPARE(frmMain->minimumSize(), QSize(624, 452));
+        QCOMPARE(frmMain->size(), QSize(624, 452));
+        QCOMPARE(frmMain->Places->geometry(), QRect(0, 24, 257, 410));
+        const QRect notes = frmMain->eNotes->geometry();
+        const QSize save = frmMain->btnSave->size();
+        frmMain->resize(724, 552);
+        QCOMPARE(frmMain->Places->geometry(), QRect(0, 24, 307, 510));
+        QCOMPARE(frmMain->eNotes->geometry(), notes.adjusted(0, 0, 50, 100));
+        QCOMPARE(frmMain->btnSave->size(), save);
+        QCOMPARE(frmMain->btnGo->geometry().bottom() + 1, 534);
+
+        Press(Qt::Key_T);
+        QVERIFY(!frmMain->IsStayOnTop());
+        frmMain->close();
+        TfrmMain next(nullptr, F->IniPath());
+        QVERIFY(TWindowSettings(&next).RestoreGeometry());
+        QCOMPARE(next.size(), QSize(724, 552));
+        QVERIFY(!next.IsStayOnTop());
+        next.ToggleStayOnTop();
+        QVERIFY(next.IsStayOnTop());
+        QVERIFY(TWindowSettings(&next).StayOnTop());
+        QVERIFY(TWindowSettings::FilePath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    }
+
+    // A title too long for the list is elided, with the whole title as its tooltip; a 20-character
+    // password fits its field at the smallest size.
+    void LongTitlesAndGeneratedPasswordsFit()
+    {
+        const QString longTitle = QStringLiteral("An uncommonly long title for a web site that will not fit");
+        ShowActive({longTitle, "Short"});
+        for (int row : {1, 0}) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            const QRect rect = frmMain->Places->visualItemRect(frmMain->Places->item(row));
+            QHelpEvent help(QEvent::ToolTip, rect.center(), frmMain->Places->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(frmMain->Places->viewport(), &help);
+            QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), row == 0 ? longTitle : QString());
+        }
+
+        QLineEdit *field = frmMain->ePass;
+        for (int i = 0; i < 20; ++i) {
+            frmMain->actGeneratePass->trigger();
+            field->setCursorPosition(field->text().size());
+            QVERIFY2(field->cursorPositionAt(QPoint(1, field->height() / 2)) == 0,
+                     qPrintable(field->text())); // not scrolled
+        }
+    }
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "TestKeyboard.moc"
