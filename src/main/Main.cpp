@@ -403,11 +403,17 @@ void TfrmMain::CtrlI()
     SetStayOnTop(false);
     const auto backOnTop = qScopeGuard([this] { SetStayOnTop(FSettings->StayOnTop()); });
     const QString minutes = QString::number(FTimeout / 60000);
-    int number = 0;
-    do
-        number = StrToInt(
-            InputBox(QStringLiteral("Enter New Timeout in Minutes"), QStringLiteral("1 - 100 minutes"), minutes));
-    while (number < 1 || number > 100);
+    const auto ask = [&minutes](bool &ok) {
+        return InputBox(QStringLiteral("Enter New Timeout in Minutes"), QStringLiteral("1 - 100 minutes"), minutes)
+            .trimmed()
+            .toInt(&ok);
+    };
+    bool ok = false;
+    int number = ask(ok);
+    while (!ok || number < 1 || number > 100) {
+        MessageDlg(QStringLiteral("Type a number of minutes from 1 to 100."), TMsgDlgType::Information, mbOK, 0);
+        number = ask(ok);
+    }
     FTimeout = number * 60000;
     RestartIdleTimer(FTimeout);
     WriteSetup(false);

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Dialogs.h"
 
-#include "SysUtils.h"
-
-#include <QFileInfo>
-
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
@@ -80,11 +76,10 @@ QString ExceptionText(const QString &message)
     return message;
 }
 
+// The program's own name, as its boxes are captioned.
 QString ApplicationTitle()
 {
-    const QString name = QFileInfo(ExeName()).fileName();
-    const QString base = name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
-    return base.left(1) + base.mid(1).toLower();
+    return QStringLiteral("Hollyvane");
 }
 
 } // namespace

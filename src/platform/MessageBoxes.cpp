@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QMessageBox::Icon KindIcon(TMsgDlgType type)
@@ -82,7 +84,8 @@ public:
         box.setWindowTitle(caption);
         box.setLabelText(prompt);
         box.setTextValue(defaultText);
-        box.setMinimumWidth(320); // room for the whole caption
+        // Room for the whole caption beside the title bar's buttons.
+        box.setMinimumWidth(std::max(320, box.fontMetrics().horizontalAdvance(caption) * 3 / 2 + 120));
         return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
     }
 };

@@ -499,8 +499,11 @@ private slots:
         D().Click(window, TitleField.x(), TitleField.y());
         D().Type(window, "Example entry that does not fit");
         D().Click(window, SaveButton.x(), SaveButton.y());
-        Answer("hollyvane", {"Return"}); // "Unable to write to <path>."
-        QVERIFY(D().WaitUntilGone("hollyvane"));
+        // "Unable to write to <path>.", in a box captioned with the program's name, in front.
+        QTRY_VERIFY(D().ActiveWindow() != window
+                    && D().Run("xdotool", {"getwindowname", D().ActiveWindow()}) == QStringLiteral("Hollyvane"));
+        D().Keys(D().ActiveWindow(), {"Return"});
+        QTRY_COMPARE(D().ActiveWindow(), window);
         CloseMainWindow(0);
         QCOMPARE(ReadBytes(P().IniPath()), before);
     }
@@ -569,27 +572,18 @@ private slots:
         QVERIFY(D().IsAbove(window));
         D().Click(window, TitleField.x(), TitleField.y());
 
-        // Letters: the error box, captioned after the program, and the program goes on.
+        // Letters or a number out of range: a sentence in the program's words, and the box again.
         D().Keys(window, {"ctrl+i"});
-        const QString first = D().WaitForWindow("Enter New Timeout in Minutes");
-        QVERIFY(!first.isEmpty());
-        D().Keys(first, {"ctrl+a"});
-        D().Type(first, "ten");
-        D().Keys(first, {"Return"});
-        Answer("hollyvane", {"Return"});
-        QVERIFY(D().WaitUntilGone("hollyvane"));
-        const QString onTop = MainWindow();
-        QTRY_VERIFY(D().IsAbove(onTop));
-
-        D().Click(onTop, TitleField.x(), TitleField.y());
-        D().Keys(onTop, {"ctrl+i"});
-        for (const QString minutes : {"0", "101", "3"}) {
+        for (const QString minutes : {"ten", "0", "101", "3"}) {
             const QString box = D().WaitForWindow("Enter New Timeout in Minutes");
             QVERIFY(!box.isEmpty());
             D().Keys(box, {"ctrl+a"});
             D().Type(box, minutes);
             D().Keys(box, {"Return"});
-            QThread::msleep(300);
+            if (minutes != QStringLiteral("3")) {
+                Answer("Information", {"Return"}); // "Type a number of minutes from 1 to 100."
+                QVERIFY(D().WaitUntilGone("Information"));
+            }
         }
         QTRY_COMPARE(TIniFile(P().IniPath()).ReadInteger("_Setup_", "Timer", -1), 180000);
         QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));

@@ -497,57 +497,54 @@ private slots:
         F->WriteProfile({"Entry zero"});
         F->ShowUnlocked();
         DialogScript::QueueInput(QStringLiteral("0"));
+        DialogScript::QueueAnswer(mrOk);
         DialogScript::QueueInput(QStringLiteral("101"));
+        DialogScript::QueueAnswer(mrOk);
         DialogScript::QueueInput(QStringLiteral("3"));
         Ctrl(frmMain->eTitle, Qt::Key_I);
         const auto shown = DialogScript::TakeShown();
-        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.size(), 5);
         QCOMPARE(shown[0].Text, QStringLiteral("Enter New Timeout in Minutes\n1 - 100 minutes\n5"));
-        QCOMPARE(shown[2].Text, shown[0].Text);
+        QCOMPARE(shown[1].Text, QStringLiteral("Type a number of minutes from 1 to 100."));
+        QCOMPARE(shown[4].Text, shown[0].Text);
         QCOMPARE(frmMain->FTimeout, 180000);
         QCOMPARE(Timeout(), 180000);
         QCOMPARE(frmMain->Timer1->interval(), 180000);
         QVERIFY(frmMain->IsStayOnTop());
     }
-
+    // Letters get a sentence and the box again; Cancel keeps the whole minutes.
     void CtrlIWithLettersOrCancel()
     {
         F->WriteProfile({"Entry zero"}, true, 90000);
         F->ShowUnlocked();
         DialogScript::QueueInput(QStringLiteral("ten"));
-        QVERIFY_THROWS_EXCEPTION(EConvertError, frmMain->KeyDown(std::make_unique<QKeyEvent>(
-            QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier).get()));
-        QCOMPARE(frmMain->FTimeout, 90000);
-        QCOMPARE(Timeout(), 90000);
-        QVERIFY(frmMain->IsStayOnTop());
-
-        // Cancel keeps the whole minutes: one and a half become one.
+        DialogScript::QueueAnswer(mrOk);
         DialogScript::QueueInput(std::nullopt);
         Ctrl(frmMain->eTitle, Qt::Key_I);
-        QCOMPARE(Timeout(), 60000);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[1].Kind, QStringLiteral("Information"));
+        QCOMPARE(shown[1].Text, QStringLiteral("Type a number of minutes from 1 to 100."));
+        QCOMPARE(Timeout(), 60000); // one and a half minutes become one
+        QVERIFY(frmMain->IsStayOnTop());
     }
-
     void CtrlICancelWhileOutOfRangeAsksAgain()
     {
         F->WriteProfile({"Entry zero"}, true, 0);
         F->ShowUnlocked();
         DialogScript::QueueInput(std::nullopt);
-        DialogScript::QueueInput(std::nullopt);
+        DialogScript::QueueAnswer(mrOk);
         DialogScript::QueueInput(QStringLiteral("100"));
         Ctrl(frmMain->eTitle, Qt::Key_I);
         QCOMPARE(DialogScript::TakeShown().size(), 3);
         QCOMPARE(Timeout(), 6000000);
     }
-
-    // An error raised inside a handler is shown where the handler was called from the loop, and
-    // never travels through the toolkit's frames: this application object does not catch it.
     void ErrorsStopAtTheHandlersEdge_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
         QTest::newRow("save") << "save" << "Unable to write to %1.";
         QTest::newRow("pick of a blank title") << "pick" << "'' is not a valid integer value.";
-        QTest::newRow("Ctrl+I with letters") << "ctrl+i" << "'ten' is not a valid integer value.";
         QTest::newRow("first catalogue load") << "show" << "Unable to read %1.";
     }
     void ErrorsStopAtTheHandlersEdge()
@@ -567,11 +564,8 @@ private slots:
                 TypeEntry(QStringLiteral("A long new entry title"), QString(2000, u'p'));
                 TestSupport::TFileSizeLimit limit(F->IniBytes().size() + 100);
                 QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
-            } else if (how == "pick") {
-                TGuiFixture::Pick(0);
             } else {
-                DialogScript::QueueInput(QStringLiteral("ten"));
-                Ctrl(frmMain->eTitle, Qt::Key_I);
+                TGuiFixture::Pick(0);
             }
             shown = DialogScript::TakeShown();
         }
