@@ -117,27 +117,24 @@ void TPlacesList::Highlight(int recNo)
     }
 }
 
-// Fills the list with the lines that hold every word of the search.
+// Fills the list with the lines that hold every word of the search, unless it shows them already.
 void TPlacesList::Show()
 {
+    QStringList shown;
+    if (FWords.isEmpty()) {
+        shown = FSorted;
+    } else {
+        for (qsizetype row = 0; row < FSorted.size(); ++row) {
+            if (TTitleSearch::Matches(FFolded[size_t(row)], FWords))
+                shown.append(FSorted.at(row));
+        }
+    }
+    if (shown == FShown && FList->count() == shown.size())
+        return;
     const QSignalBlocker blocker(FList);
     FList->clear();
-    if (FWords.isEmpty()) {
-        FList->addItems(FSorted);
-        return;
-    }
-    if (FFolded.size() != size_t(FSorted.size())) { // the first search since the list was filled
-        FFolded.clear();
-        FFolded.reserve(size_t(FSorted.size()));
-        for (const QString &line : std::as_const(FSorted))
-            FFolded.push_back(TTitleSearch::Fold(TTitleSearch::Title(line)));
-    }
-    QStringList shown;
-    for (qsizetype row = 0; row < FSorted.size(); ++row) {
-        if (TTitleSearch::Matches(FFolded[size_t(row)], FWords))
-            shown.append(FSorted.at(row));
-    }
     FList->addItems(shown);
+    FShown = std::move(shown);
 }
 
 bool TPlacesList::IsListed(QStringView title) const
@@ -148,6 +145,7 @@ bool TPlacesList::IsListed(QStringView title) const
 void TPlacesList::Rebuild(QStringList lines)
 {
     FLines.clear();
+    FShown.clear();
     FSorted.clear();
     FFolded.clear();
     FListedTitles.clear();
@@ -156,8 +154,11 @@ void TPlacesList::Rebuild(QStringList lines)
         FListedTitles.push_back(ListedTitleKey(line));
     std::sort(FListedTitles.begin(), FListedTitles.end());
     FSorted.reserve(lines.size());
-    for (const qsizetype index : FSearch.SortOrder(lines))
+    FFolded.reserve(size_t(lines.size()));
+    for (const qsizetype index : FSearch.SortOrder(lines)) {
         FSorted.append(lines.at(index));
+        FFolded.push_back(TTitleSearch::Fold(TTitleSearch::Title(lines.at(index))));
+    }
     FLines = std::move(lines);
     Show();
 }
@@ -197,8 +198,7 @@ bool TPlacesList::Patch(const QStringList &lines)
         if (row == FSorted.size() || FSorted.at(row) != line)
             return false;
         FSorted.removeAt(row);
-        if (!FFolded.empty())
-            FFolded.erase(FFolded.begin() + row);
+        FFolded.erase(FFolded.begin() + row);
         if (showsAll)
             delete FList->takeItem(row);
         const auto listed = std::lower_bound(FListedTitles.begin(), FListedTitles.end(), ListedTitleKey(line));
@@ -207,15 +207,16 @@ bool TPlacesList::Patch(const QStringList &lines)
     for (const QString &line : came) {
         const int row = FirstRowNotBefore(line);
         FSorted.insert(row, line);
-        if (!FFolded.empty())
-            FFolded.insert(FFolded.begin() + row, TTitleSearch::Fold(TTitleSearch::Title(line)));
+        FFolded.insert(FFolded.begin() + row, TTitleSearch::Fold(TTitleSearch::Title(line)));
         if (showsAll)
             FList->insertItem(row, line);
         const size_t key = ListedTitleKey(line);
         FListedTitles.insert(std::upper_bound(FListedTitles.begin(), FListedTitles.end(), key), key);
     }
     FLines = std::move(shown);
-    if (!showsAll)
+    if (showsAll)
+        FShown = FSorted;
+    else
         Show();
     return true;
 }

@@ -44,8 +44,9 @@ private:
     TTitleSearch FSearch;
     QStringList FLines; // the lines listed, in file order; the items share their text
     QStringList FSorted; // the same lines in the list's order
-    std::vector<QString> FFolded; // their titles folded for the search, in the list's order, from the first search on
+    std::vector<QString> FFolded; // their titles folded for the search, in the list's order
     QStringList FWords; // the search's words; the list shows every line without them
+    QStringList FShown; // the lines the list shows
     std::vector<size_t> FListedTitles; // the titles of the lines, case-folded and hashed, in order
     bool FFilled = false;
 };
