@@ -225,7 +225,7 @@ private slots:
         D().Type(window, "https://bank.example.com");
         D().Keys(window, {"Tab"});
         D().Type(window, "jane.doe");
-        D().Keys(window, {"Tab"});
+        D().Keys(window, {"Tab", "Tab"}); // past the user name's copy button
         D().Type(window, "s3cret-pw");
         D().Click(window, SaveButton.x(), SaveButton.y());
         CloseMainWindow(0);
