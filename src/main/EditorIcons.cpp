@@ -60,6 +60,8 @@ QIcon EyeIcon(bool struck)
     if (struck)
         painter.drawLine(QPointF(2, 14), QPointF(14, 2));
     return QIcon(pixmap);
+}
+
 QWidget *FieldButton(QLineEdit *field, QAction *action)
 {
     for (QObject *object : action->associatedObjects()) {
