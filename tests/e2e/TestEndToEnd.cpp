@@ -261,7 +261,8 @@ private slots:
         const QString window = MainWindow();
         D().SetClipboard("pw2\n[Item-0002]\r\neT=Ghost entry injected\tx");
         D().Click(window, TitleField.x(), TitleField.y());
-        D().Keys(window, {"ctrl+v", "Tab", "ctrl+v", "Tab", "ctrl+v", "Tab", "ctrl+v"});
+        // The user name's copy button lies between the user name and the password.
+        D().Keys(window, {"ctrl+v", "Tab", "ctrl+v", "Tab", "ctrl+v", "Tab", "Tab", "ctrl+v"});
         D().Click(window, SaveButton.x(), SaveButton.y());
         CloseMainWindow(0);
         const QString oneLine = QStringLiteral("pw2 [Item-0002]  eT=Ghost entry injected x");
