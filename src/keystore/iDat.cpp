@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 TdmiDat *dmiDat = nullptr;
 
@@ -60,27 +59,62 @@ bool TdmiDat::CreateMasterKey()
     return WritePrivateFile(FKeyFile, reinterpret_cast<const char *>(FScratch.data()), qint64(FScratch.size()));
 }
 
+QString TdmiDat::OldKeyFile(int n) const
+{
+    return FKeyFile + QStringLiteral(".old") + (n == 0 ? QString() : QStringLiteral(".%1").arg(n));
+}
+
+bool TdmiDat::HoldsOldKey(const QString &path) const
+{
+    QFile file(path);
+    if (!FOldKey || QFileInfo(path).isSymLink() || !FileExists(path) || file.size() != qint64(FOldKey->size())
+        || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    TSecureBytes bytes(FOldKey->size());
+    return file.read(reinterpret_cast<char *>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size())
+           && sodium_memcmp(bytes.data(), FOldKey->data(), bytes.size()) == 0;
+}
+
 bool TdmiDat::ReplaceMasterKey()
 {
     if (FileExists(FKeyFile)) {
         QFile old(FKeyFile);
-        if (!old.open(QIODevice::ReadOnly))
+        if (!old.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return false;
         QByteArray bytes = old.readAll();
-        const bool kept = old.error() == QFileDevice::NoError
-                          && WritePrivateFile(OldKeyFile(), bytes.constData(), bytes.size());
+        const bool read = old.error() == QFileDevice::NoError;
+        FOldKey = std::make_unique<TSecureBytes>(std::size_t(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), FOldKey->data());
         sodium_memzero(bytes.data(), size_t(bytes.size()));
-        if (!kept)
+        if (!read || !KeepOldKey())
             return false;
-        FOldKeyKept = true;
     }
     return CreateMasterKey();
 }
 
+bool TdmiDat::KeepOldKey()
+{
+    for (int n = 0; n < MaxKeptKeys; ++n) {
+        const QString path = OldKeyFile(n);
+        if (HoldsOldKey(path))
+            return true; // kept already, by an earlier run: it stays
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            continue;
+        if (!WritePrivateFile(path, reinterpret_cast<const char *>(FOldKey->data()), qint64(FOldKey->size())))
+            return false;
+        FOldKeyCopy = path;
+        return true;
+    }
+    return false;
+}
+
 void TdmiDat::RemoveOldMasterKey()
 {
-    if (std::exchange(FOldKeyKept, false))
-        QFile::remove(OldKeyFile());
+    if (!FOldKeyCopy.isEmpty() && HoldsOldKey(FOldKeyCopy))
+        QFile::remove(FOldKeyCopy);
+    FOldKeyCopy.clear();
+    FOldKey.reset();
 }
 
 void TdmiDat::LoadMasterKey()

@@ -35,13 +35,16 @@ public:
     void LoadMasterKey();
     // A new key file of 256 bytes from the system's random source; false when it cannot be written.
     bool CreateMasterKey();
-    // A new key file for a new password; the one it replaces is kept beside it as the .old
-    // file until RemoveOldMasterKey. False, with the key file as it was, when either cannot
-    // be written.
+    // A new key file for a new password. The one it replaces is kept beside it first, under the
+    // first of the names .old, .old.1, .old.2 … that is free, unless one of them already holds
+    // the same bytes: a kept key that differs may open another vault and is never overwritten.
+    // False, with the key file as it was, when the old key cannot be kept or the new one written.
     bool ReplaceMasterKey();
-    // Called once the entries are enciphered under the new key: the old key goes.
+    // Called once the entries are enciphered under the new key: the copy that ReplaceMasterKey
+    // made goes, when it still holds the replaced key's bytes.
     void RemoveOldMasterKey();
-    QString OldKeyFile() const { return FKeyFile + QStringLiteral(".old"); }
+    // Where the replaced key is kept: the n-th name of the series (0 is the .old file).
+    QString OldKeyFile(int n = 0) const;
 
     bool DeriveKey(QByteArrayView password);
     QByteArray EncodeField(QByteArrayView text, int keyIndex) const;
@@ -107,6 +110,11 @@ private:
     static TKey Copy(const TSecureBytes &key);
     // The derived key of the password from the master key already loaded; as DeriveKey.
     bool DeriveFromMasterKey(QByteArrayView password);
+    // Writes FOldKey under the first free name of the series; false when it cannot be kept.
+    bool KeepOldKey();
+    // Whether the file at path is a regular file holding exactly FOldKey's bytes.
+    bool HoldsOldKey(const QString &path) const;
+    static constexpr int MaxKeptKeys = 1000;
     QByteArrayView Password() const;
     int HeldPasswordSum() const;
     int SetNewPassword(bool sealsNewVault);
@@ -135,7 +143,9 @@ private:
     QString FKeyFile;
     TPasswordPrompt *FPrompt;
     TNewPasswordPrompt *FNewPrompt;
-    bool FOldKeyKept = false;
+    // The replaced key and the copy of it that this run made, until RemoveOldMasterKey.
+    std::unique_ptr<TSecureBytes> FOldKey;
+    QString FOldKeyCopy;
     std::unique_ptr<TVaultKey> FVaultKey;
     QString FSealedFile; // the sealed file whose opening asked for the password
 };

@@ -42,8 +42,8 @@ private:
 private slots:
     void init()
     {
-        QFile::remove(KeyPath());
-        QFile::remove(KeyPath() + ".old");
+        for (const QString &name : QDir(FDir.path()).entryList(QDir::Files))
+            QFile::remove(FDir.filePath(name));
         DialogScript::Start();
     }
     void cleanup() { DialogScript::Reset(); }
@@ -173,6 +173,64 @@ private slots:
         dat.RemoveOldMasterKey();
         QVERIFY(!QFile::exists(dat.OldKeyFile()));
         QCOMPARE(ReadBytes(KeyPath()).size(), 256);
+    }
+
+    // Keys kept aside by earlier new passwords (one of them may open another vault) are never
+    // overwritten: the key replaced now goes under the next free name, and only that copy goes
+    // once the entries are enciphered under the new key.
+    void KeptKeysAreNeverOverwritten_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("kept"); // .old, .old.1, … before the new password
+        QTest::addColumn<int>("copy");               // where the replaced key is kept; -1: nowhere new
+        const QByteArray other(256, 'o');
+        const QByteArray another(256, 'a');
+        QTest::newRow("no key kept yet") << QList<QByteArray>{} << 0;
+        QTest::newRow("another vault's key kept") << QList<QByteArray>{other} << 1;
+        QTest::newRow("two keys kept") << QList<QByteArray>{other, another} << 2;
+        QTest::newRow("the key in use kept already") << QList<QByteArray>{CountingKey()} << -1;
+        QTest::newRow("kept after another one") << QList<QByteArray>{other, CountingKey()} << -1;
+    }
+    void KeptKeysAreNeverOverwritten()
+    {
+        QFETCH(QList<QByteArray>, kept);
+        QFETCH(int, copy);
+        WriteBytes(KeyPath(), CountingKey());
+        TFakePrompt prompt;
+        prompt.Passwords = {"new password"};
+        TdmiDat dat(&prompt, KeyPath());
+        for (int n = 0; n < kept.size(); ++n)
+            WriteBytes(dat.OldKeyFile(n), kept[n]);
+        DialogScript::QueueAnswer(mrYes);
+        QCOMPARE(dat.Unlock(0, 0), 1);
+        QCOMPARE(ReadBytes(KeyPath()).size(), 256);
+        QVERIFY(ReadBytes(KeyPath()) != CountingKey());
+        for (int n = 0; n < kept.size(); ++n)
+            QCOMPARE(ReadBytes(dat.OldKeyFile(n)), kept[n]);
+        const int files = int(kept.size()) + (copy < 0 ? 0 : 1);
+        QCOMPARE(QDir(FDir.path()).entryList(QDir::Files).size(), 1 + files);
+        if (copy >= 0) {
+            QCOMPARE(ReadBytes(dat.OldKeyFile(copy)), CountingKey());
+            QCOMPARE(QFileInfo(dat.OldKeyFile(copy)).permissions() & 0x0777,
+                     QFileDevice::ReadUser | QFileDevice::WriteUser);
+        }
+        dat.RemoveOldMasterKey();
+        for (int n = 0; n < kept.size(); ++n)
+            QCOMPARE(ReadBytes(dat.OldKeyFile(n)), kept[n]);
+        QCOMPARE(QDir(FDir.path()).entryList(QDir::Files).size(), 1 + int(kept.size()));
+    }
+
+    void ChangedCopyOfTheOldKeyStays()
+    {
+        // Whatever took the copy's place after it was made is not the copy: it stays.
+        WriteBytes(KeyPath(), CountingKey());
+        TFakePrompt prompt;
+        prompt.Passwords = {"new password"};
+        TdmiDat dat(&prompt, KeyPath());
+        DialogScript::QueueAnswer(mrYes);
+        QCOMPARE(dat.Unlock(0, 0), 1);
+        WriteBytes(dat.OldKeyFile(), QByteArray(256, 'x'));
+        dat.RemoveOldMasterKey();
+        QCOMPARE(ReadBytes(dat.OldKeyFile()), QByteArray(256, 'x'));
     }
 
     void FailedNewKeyKeepsTheOldOne()
