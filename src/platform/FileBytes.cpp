@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileBytes.h"
 
+#include "SecureMemory.h"
+
 #include <QFile>
+
+#include <sodium.h>
 
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -25,7 +31,7 @@ TFileBytes::~TFileBytes()
 }
 
 TFileBytes::TFileBytes(TFileBytes &&other) noexcept
-    : FBytes(std::exchange(other.FBytes, {})), FMapping(std::exchange(other.FMapping, nullptr)),
+    : FBytes(std::exchange(other.FBytes, {})), FKind(other.FKind), FMapping(std::exchange(other.FMapping, nullptr)),
       FMappingSize(std::exchange(other.FMappingSize, 0))
 {
 }
@@ -35,6 +41,7 @@ TFileBytes &TFileBytes::operator=(TFileBytes &&other) noexcept
     if (this != &other) {
         Release();
         FBytes = std::exchange(other.FBytes, {});
+        FKind = other.FKind;
         FMapping = std::exchange(other.FMapping, nullptr);
         FMappingSize = std::exchange(other.FMappingSize, 0);
     }
@@ -44,16 +51,24 @@ TFileBytes &TFileBytes::operator=(TFileBytes &&other) noexcept
 char *TFileBytes::Allocate(qsizetype size)
 {
     Release();
-    void *mapping = MAP_FAILED;
-    if (size >= AllocateOwnMemoryFrom)
+    void *mapping = nullptr;
+    if (FKind == Secret) {
+        mapping = MapSecret(std::max<std::size_t>(std::size_t(size), 1));
+        if (!mapping)
+            throw std::bad_alloc();
+    } else if (size >= AllocateOwnMemoryFrom) {
         mapping = mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) {
+        if (mapping == MAP_FAILED)
+            mapping = nullptr;
+    }
+    if (!mapping) {
         FBytes = QByteArray(size, Qt::Uninitialized);
         return FBytes.data();
     }
     FMapping = mapping;
-    FMappingSize = std::size_t(size);
-    madvise(mapping, FMappingSize, MADV_HUGEPAGE);
+    FMappingSize = std::max<std::size_t>(std::size_t(size), 1);
+    if (size >= AllocateOwnMemoryFrom)
+        madvise(mapping, FMappingSize, MADV_HUGEPAGE);
     FBytes = QByteArray::fromRawData(static_cast<const char *>(mapping), size);
     return static_cast<char *>(mapping);
 }
@@ -70,7 +85,7 @@ bool TFileBytes::Read(QFile &file)
 {
     Release();
     const qint64 expected = std::max<qint64>(file.size() - file.pos(), 0);
-    if (expected < ReadIntoOwnMemoryFrom) { // readAll reuses the heap's memory best
+    if (FKind == Ordinary && expected < ReadIntoOwnMemoryFrom) { // readAll reuses the heap's memory best
         FBytes = file.readAll();
         return file.error() == QFileDevice::NoError;
     }
@@ -89,16 +104,24 @@ bool TFileBytes::Read(QFile &file)
         Truncate(qsizetype(used));
         return true;
     }
-    QByteArray grown = QByteArray(data, qsizetype(used)) + file.readAll();
-    Release();
-    FBytes = std::move(grown);
+    // The file grew while it was read: its bytes so far and the rest, in memory of the same kind.
+    QByteArray rest = file.readAll();
+    TFileBytes grown(FKind);
+    char *to = grown.Allocate(qsizetype(used) + rest.size());
+    std::memcpy(to, data, std::size_t(used));
+    std::memcpy(to + used, rest.constData(), std::size_t(rest.size()));
+    if (FKind == Secret)
+        sodium_memzero(rest.data(), std::size_t(rest.size()));
+    *this = std::move(grown);
     return file.error() == QFileDevice::NoError;
 }
 
 void TFileBytes::Release()
 {
     FBytes.clear();
-    if (FMapping)
+    if (FMapping && FKind == Secret)
+        UnmapSecret(FMapping, FMappingSize);
+    else if (FMapping)
         munmap(FMapping, FMappingSize);
     FMapping = nullptr;
     FMappingSize = 0;

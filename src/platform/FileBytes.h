@@ -11,10 +11,15 @@ class QFile;
 // into memory of its own, advised for huge pages: where the first touch of every 4 KiB page is
 // costly (as in a virtual machine), that spares most of what filling it costs. The memory is
 // returned when the object goes.
+//
+// Secret bytes (a sealed vault's opened profile file) always get memory of their own, locked,
+// left out of core dumps and wiped before it is returned (MapSecret), never the heap's.
 class TFileBytes
 {
 public:
-    TFileBytes() = default;
+    enum TKind { Ordinary, Secret };
+
+    explicit TFileBytes(TKind kind = Ordinary) : FKind(kind) {}
     ~TFileBytes();
     TFileBytes(TFileBytes &&other) noexcept;
     TFileBytes &operator=(TFileBytes &&other) noexcept;
@@ -32,6 +37,7 @@ public:
 
 private:
     QByteArray FBytes;
+    TKind FKind;
     void *FMapping = nullptr;
     std::size_t FMappingSize = 0;
 };

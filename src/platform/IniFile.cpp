@@ -5,13 +5,18 @@
 #include "SealedVault.h"
 #include "SysUtils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +122,25 @@ private:
     bool FOk = true;
 };
 
+// A write killed between its temporary file and the rename leaves a complete copy beside the
+// file, named after it with a dot and six letters or digits, private to its owner. Once the
+// file is sealed such copies would keep its legacy bytes in the clear: they go.
+void RemoveStaleCopies(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    const QRegularExpression copyName(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(file.fileName()) + "\\.[A-Za-z0-9]{6}"));
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileInfoList candidates
+        = file.absoluteDir().entryInfoList({file.fileName() + ".??????"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &copy : candidates) {
+        if (!copy.isSymLink() && copyName.match(copy.fileName()).hasMatch() && copy.ownerId() == geteuid()
+            && !(copy.permissions() & others))
+            QFile::remove(copy.absoluteFilePath());
+    }
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
@@ -131,8 +155,11 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         FContent = FFileBytes.Bytes();
     }
     FSealed = IsSealedProfile(FContent);
+    FSealedOnDisk = FSealed;
     if (FSealed) {
-        TFileBytes legacy;
+        // What a sealed file holds stays out of the heap, and what is written into it too.
+        FArena.SetSecret(true);
+        TFileBytes legacy(TFileBytes::Secret);
         SealedVault::Open(fileName, FContent, legacy);
         FFileBytes = std::move(legacy); // the sealed bytes are done with
         FContent = FFileBytes.Bytes();
@@ -452,6 +479,7 @@ void TIniFile::SetSealed(bool sealed)
 {
     FModified = FModified || sealed != FSealed;
     FSealed = sealed;
+    FArena.SetSecret(sealed);
 }
 
 template<typename TPut>
@@ -484,7 +512,7 @@ void TIniFile::UpdateFile()
     // A sealed file is sealed whole, before anything is written: the text in its encoding, sealed.
     TFileBytes sealed;
     if (FSealed) {
-        TFileBytes legacy;
+        TFileBytes legacy(TFileBytes::Secret);
         char *end = legacy.Allocate(size);
         PutContent([&end](const char *data, qsizetype n) { end = std::copy_n(data, n, end); });
         legacy.Truncate(end - legacy.Bytes().constData());
@@ -509,4 +537,7 @@ void TIniFile::UpdateFile()
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
     SyncFolderOf(FFileName);
     FModified = false;
+    if (FSealed && !std::exchange(FSealedOnDisk, true))
+        RemoveStaleCopies(FFileName);
+    FSealedOnDisk = FSealed;
 }

@@ -49,7 +49,8 @@ public:
 
     // Replaces the file with the current content when anything was written: a temporary
     // file in the same folder, flushed, renamed over the old one, readable and writable by its
-    // owner only. Raises EIniFileException
+    // owner only. The write that seals the file also removes the copies that killed writes left
+    // beside it (its name, a dot and six letters or digits, private to the user). Raises EIniFileException
     // "Unable to write to <path>" on failure and leaves the old file whole.
     void UpdateFile();
 
@@ -132,4 +133,5 @@ private:
     std::vector<QByteArray> FAddedNames;
     bool FModified = false;
     bool FSealed = false;
+    bool FSealedOnDisk = false; // as the file on the disk is, until a write seals or unseals it
 };

@@ -5,16 +5,36 @@
 
 #include <sodium.h>
 
+#include <sys/mman.h>
+
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
-// The buffers still alive: the exit codes end the process without running destructors.
-std::unordered_set<TSecureBytes *> &Live()
+// The secrets still in memory: the exit codes end the process without running destructors,
+// so an exit routine wipes them.
+struct TLiveSecrets
 {
-    static std::unordered_set<TSecureBytes *> live;
+    std::unordered_set<TSecureBytes *> Bytes;
+    std::unordered_map<void *, std::size_t> Mappings;
+};
+
+TLiveSecrets &Live()
+{
+    static TLiveSecrets live;
+    static const bool wipedAtExit = [] {
+        AddExitRoutine([] {
+            for (TSecureBytes *bytes : Live().Bytes)
+                bytes->Wipe();
+            for (const auto &[data, size] : Live().Mappings)
+                sodium_memzero(data, size);
+        });
+        return true;
+    }();
+    (void)wipedAtExit;
     return live;
 }
 
@@ -29,28 +49,39 @@ void InitSodium()
 TSecureBytes::TSecureBytes(std::size_t size) : FSize(size)
 {
     InitSodium();
-    static const bool wipedAtExit = [] {
-        AddExitRoutine([] {
-            for (TSecureBytes *bytes : Live())
-                bytes->Wipe();
-        });
-        return true;
-    }();
-    (void)wipedAtExit;
     FData = static_cast<std::uint8_t *>(sodium_malloc(size));
     if (!FData)
         throw std::bad_alloc();
     Wipe();
-    Live().insert(this);
+    Live().Bytes.insert(this);
 }
 
 TSecureBytes::~TSecureBytes()
 {
-    Live().erase(this);
+    Live().Bytes.erase(this);
     sodium_free(FData); // wipes before it unmaps
 }
 
 void TSecureBytes::Wipe()
 {
     sodium_memzero(FData, FSize);
+}
+
+void *MapSecret(std::size_t size)
+{
+    void *data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        return nullptr;
+    madvise(data, size, MADV_DONTDUMP);
+    mlock(data, size); // beyond the limit of locked memory it stays unlocked: the vault still opens
+    Live().Mappings.emplace(data, size);
+    return data;
+}
+
+void UnmapSecret(void *data, std::size_t size)
+{
+    Live().Mappings.erase(data);
+    sodium_memzero(data, size);
+    munlock(data, size);
+    munmap(data, size);
 }

@@ -29,6 +29,13 @@ private:
     std::size_t FSize;
 };
 
+// Memory of its own for a secret too large for the guarded allocation (a sealed vault's opened
+// bytes): a mapping apart from the heap, locked against swapping as far as the process's limit
+// allows, left out of core dumps, and wiped before it is unmapped and at the exit codes.
+// nullptr when no memory can be mapped.
+void *MapSecret(std::size_t size);
+void UnmapSecret(void *data, std::size_t size);
+
 // Makes libsodium ready for use; any number of calls. Throws std::runtime_error when the
 // library cannot start (no source of random bytes).
 void InitSodium();

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextArena.h"
 
+#include "SecureMemory.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -19,26 +22,39 @@ constexpr qsizetype MappedBlockSize = qsizetype(16) << 20;
 TTextArena::~TTextArena()
 {
     for (const TBlock &block : FBlocks) {
-        if (block.Mapped)
-            munmap(block.Data, size_t(block.Size));
-        else
+        switch (block.Memory) {
+        case TMemory::Heap:
             delete[] block.Data;
+            break;
+        case TMemory::Mapped:
+            munmap(block.Data, size_t(block.Size));
+            break;
+        case TMemory::Secret:
+            UnmapSecret(block.Data, size_t(block.Size));
+            break;
+        }
     }
 }
 
 char *TTextArena::Carve(qsizetype size)
 {
     if (FBlocks.empty() || FBlocks.back().Size - FUsed < size) {
-        TBlock block{nullptr, std::max(size, FBlocks.empty() ? FirstBlockSize : MappedBlockSize), false};
-        if (!FBlocks.empty()) {
+        TBlock block{nullptr, std::max(size, FBlocks.empty() ? FirstBlockSize : MappedBlockSize), TMemory::Heap};
+        if (FSecret) {
+            block.Data = static_cast<char *>(MapSecret(size_t(block.Size)));
+            if (!block.Data)
+                throw std::bad_alloc();
+            block.Memory = TMemory::Secret;
+        } else if (!FBlocks.empty()) {
             void *mapping
                 = mmap(nullptr, size_t(block.Size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (mapping != MAP_FAILED) {
-                madvise(mapping, size_t(block.Size), MADV_HUGEPAGE);
                 block.Data = static_cast<char *>(mapping);
-                block.Mapped = true;
+                block.Memory = TMemory::Mapped;
             }
         }
+        if (block.Memory != TMemory::Heap && block.Size >= MappedBlockSize)
+            madvise(block.Data, size_t(block.Size), MADV_HUGEPAGE);
         if (!block.Data)
             block.Data = new char[size_t(block.Size)];
         FBlocks.push_back(block);

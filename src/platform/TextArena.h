@@ -21,11 +21,16 @@ struct TArenaText
 // the first touch of every 4 KiB page is costly (as in a virtual machine), a large block is
 // advised for huge pages, which spares most of that; a malloc per text would touch fresh pages
 // all the same. The memory is returned when the arena goes.
+//
+// A secret arena (the written sections of a sealed vault) takes every block from memory of its
+// own, locked, left out of core dumps and wiped before it is returned (MapSecret).
 class TTextArena
 {
 public:
     TTextArena() = default;
     ~TTextArena();
+    // Blocks carved from now on are secret (or not).
+    void SetSecret(bool secret) { FSecret = secret; }
     TTextArena(const TTextArena &) = delete;
     TTextArena &operator=(const TTextArena &) = delete;
 
@@ -35,14 +40,16 @@ public:
     void Replace(TArenaText &text, qsizetype first, qsizetype last, QByteArrayView bytes);
 
 private:
+    enum class TMemory { Heap, Mapped, Secret };
     struct TBlock
     {
         char *Data;
         qsizetype Size;
-        bool Mapped;
+        TMemory Memory;
     };
     char *Carve(qsizetype size);
 
     std::vector<TBlock> FBlocks;
     qsizetype FUsed = 0; // of the last block
+    bool FSecret = false;
 };

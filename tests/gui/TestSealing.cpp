@@ -171,6 +171,36 @@ private slots:
         QVERIFY(shown[2].Text.contains("Windows program's format"));
     }
 
+    // Copies of the legacy file that killed writes left beside it go when the vault is sealed;
+    // files that only look alike stay.
+    void SealingRemovesStaleCopies()
+    {
+        F->WriteProfile({"Bank account"});
+        F->ShowUnlocked();
+        const QByteArray legacy = F->IniBytes();
+        const auto place = [&](const QString &name, QFileDevice::Permissions permissions) {
+            const QString path = F->IniPath() + name;
+            TestSupport::WriteBytes(path, legacy);
+            QVERIFY(QFile::setPermissions(path, permissions));
+        };
+        const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        place(".AbCdEf", mine);
+        place(".x1Y2z3", mine);
+        place(".bak", mine);
+        place(".backups", mine);
+        place(".GhIjKl", mine | QFileDevice::ReadOther);
+        const QString target = F->IniPath() + ".bak";
+        QVERIFY(QFile::link(target, F->IniPath() + ".MnOpQr"));
+
+        DialogScript::QueueAnswer(mrOk);
+        Ctrl(Qt::Key_E);
+        QVERIFY(IsSealedFile(F->IniBytes()));
+        QVERIFY(!QFile::exists(F->IniPath() + ".AbCdEf"));
+        QVERIFY(!QFile::exists(F->IniPath() + ".x1Y2z3"));
+        for (const QString name : {".bak", ".backups", ".GhIjKl", ".MnOpQr"})
+            QCOMPARE(TestSupport::ReadBytes(F->IniPath() + name), legacy);
+    }
+
     void CtrlEWithoutAPasswordChangesNothing()
     {
         F->WriteProfile({"Bank account"}, false);
