@@ -41,6 +41,7 @@ DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config # the window's own settings: none yet
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_DATA_HOME=$work/data # the copy's files, wherever its folder sends them
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!

@@ -1,17 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InstanceChannel.h"
 
+#include "DataFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray ShowRequest = QByteArrayLiteral("show\n");
 const QByteArray ShowAnswer = QByteArrayLiteral("shown\n");
+
+// Whether path is a socket that this user made.
+bool IsOwnSocket(const QString &path)
+{
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode)
+           && info.st_uid == ::geteuid();
+}
 
 } // namespace
 
@@ -27,18 +40,24 @@ TInstanceChannel::TInstanceChannel(const QString &dataFile, QObject *parent)
 
 QString TInstanceChannel::ServerName(const QString &dataFile)
 {
-    const QByteArray path = QDir::cleanPath(QFileInfo(dataFile).absoluteFilePath()).toUtf8();
+    const QFileInfo file(QDir::cleanPath(QFileInfo(dataFile).absoluteFilePath()));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!QDir::isAbsolutePath(runtime) || !IsPrivateFolder(runtime))
+        return file.absolutePath() + u'/' + file.completeBaseName() + QStringLiteral(".socket");
+    const QByteArray path = file.filePath().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(32);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/hollyvane-") + QString::fromLatin1(hash);
+    return QDir::cleanPath(runtime) + QStringLiteral("/hollyvane-") + QString::fromLatin1(hash);
 }
 
 bool TInstanceChannel::Listen()
 {
     QLocalServer::removeServer(FName);
     return FServer->listen(FName);
+}
+
+QString TInstanceChannel::ErrorString() const
+{
+    return FServer->errorString();
 }
 
 void TInstanceChannel::Answer(QLocalSocket *socket)
@@ -58,8 +77,11 @@ void TInstanceChannel::Answer(QLocalSocket *socket)
 
 bool TInstanceChannel::AskToShow(const QString &dataFile, int timeoutMs)
 {
+    const QString name = ServerName(dataFile);
+    if (!IsOwnSocket(name))
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(ServerName(dataFile));
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     socket.write(ShowRequest);

@@ -3,15 +3,17 @@
 //
 // Exit codes: 0 the window was closed (or the password removed with Ctrl+G); 2 the password
 // dialog was closed; 3 another Hollyvane is using the same files; 4 the profile file is damaged
-// (or sealed by a newer Hollyvane);
-// 5 a wrong password three times; 6 no key could be derived from the password; 9 the master key file
-// is missing or could not be read or created; 100 the idle timeout passed
-// (or the screen locked); 128 + n the signal n (SIGTERM, SIGHUP, SIGINT) ended the run.
+// (or sealed by a newer Hollyvane); 5 a wrong password three times; 6 no key could be derived
+// from the password; 7 the data folder is not a private folder of the user, or the lock on the
+// files cannot be taken; 9 the master key file is missing or could not be read or created; 100
+// the idle timeout passed (or the screen locked); 128 + n the signal n (SIGTERM, SIGHUP, SIGINT)
+// ended the run.
 #include "Application.h"
 
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "FileLock.h"
 #include "Hardening.h"
 #include "InstanceChannel.h"
 #include "Main.h"
@@ -27,27 +29,33 @@
 #include "WindowSettings.h"
 #include "iDat.h"
 
-#include <QLockFile>
-
 namespace {
 
 constexpr int AlreadyRunning = 3;
 
-// Two processes on the same pair of files would each write from their own view of them: the
-// files are held for the whole run. A lock left by a process that died is taken over. A second
-// start asks the running one to come forward, and says that it runs only when it gets no answer.
-void LockFiles(QLockFile &lock, const QString &dataFile)
+[[noreturn]] void Refuse(const QString &message, int exitCode)
 {
-    lock.setStaleLockTime(0);
-    if (lock.tryLock(0)) {
-        AddExitRoutine([&lock] { lock.unlock(); });
+    MessageDlg(message, TMsgDlgType::Error, mbOK, 0);
+    ExitProcess(exitCode);
+}
+
+// Two processes on the same pair of files would each write from their own view of them: the
+// files are held for the whole run, and a lock left by a process that died is free. A second
+// start asks the running one to come forward, and says that it runs only when it gets no answer.
+// A lock that cannot be taken at all ends the start: it could not keep a second writer away.
+void LockFiles(TFileLock &lock, const QString &lockFile, const QString &dataFile)
+{
+    switch (lock.TryLock()) {
+    case TFileLock::TResult::Taken:
+        AddExitRoutine([&lock] { lock.Unlock(); });
         return;
+    case TFileLock::TResult::Busy:
+        if (!TInstanceChannel::AskToShow(dataFile))
+            Refuse(QStringLiteral("Hollyvane is already running with %1").arg(dataFile), AlreadyRunning);
+        ExitProcess(AlreadyRunning);
+    case TFileLock::TResult::Failed:
+        Refuse(QStringLiteral("Unable to lock %1: %2").arg(lockFile, lock.ErrorString()), ExitFilesNotSafe);
     }
-    if (lock.error() != QLockFile::LockFailedError)
-        return; // a folder that cannot hold the lock cannot be written either: the saves will say so
-    if (!TInstanceChannel::AskToShow(dataFile))
-        MessageDlg(QStringLiteral("Hollyvane is already running with %1").arg(dataFile), TMsgDlgType::Error, mbOK, 0);
-    ExitProcess(AlreadyRunning);
 }
 
 } // namespace
@@ -66,9 +74,12 @@ int main(int argc, char *argv[])
     application.setWindowIcon(HollyvaneIcon());
     application.setDesktopFileName(QStringLiteral("hollyvane"));
     LoadFormFonts();
+    if (const QString refused = PrepareDataFolder(); !refused.isEmpty())
+        Refuse(refused, ExitFilesNotSafe);
     const QString dataFile = DataFilePath(QStringLiteral(".ini"));
-    QLockFile lock(DataFilePath(QStringLiteral(".lock")));
-    LockFiles(lock, dataFile);
+    const QString lockFile = DataFilePath(QStringLiteral(".lock"));
+    TFileLock lock(lockFile);
+    LockFiles(lock, lockFile, dataFile);
     TInstanceChannel channel(dataFile);
     try {
         frmMain = new TfrmMain;
@@ -82,7 +93,8 @@ int main(int argc, char *argv[])
             CentreOnScreen(frmMain);
         frmMain->show();
         QObject::connect(&channel, &TInstanceChannel::ShowRequested, frmMain, [] { BringForward(frmMain); });
-        channel.Listen();
+        if (!channel.Listen())
+            qWarning("Hollyvane: a second start cannot reach this one (%s)", qPrintable(channel.ErrorString()));
         application.exec();
     } catch (const Exception &e) {
         ShowException(e.Message());

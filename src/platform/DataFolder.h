@@ -5,14 +5,27 @@
 #include <QString>
 
 // Where the profile file, the key file and the lock live, named after the executable: beside
-// the executable when its folder can be written (a program unpacked or installed for one
+// the executable when its folder is the user's own (a program unpacked or installed for one
 // user), else in the user's data folder, $XDG_DATA_HOME/hollyvane or ~/.local/share/hollyvane
-// when that is not set (a system-wide install, where the program's folder belongs to root).
+// when that is not set (a system-wide install, and every program that root runs).
 
-// The executable's path with its folder chosen as above and the extension replaced by ext; the
-// user's data folder is created, readable by its owner only, when it is chosen and missing.
+// The executable's path with its folder chosen as above and the extension replaced by ext.
 QString DataFilePath(const QString &ext);
 
 // The folder itself. XDG_DATA_HOME counts only when it is an absolute path; HOME defaults to
 // the user's home folder.
-QString ChooseDataFolder(const QString &exeFolder, bool exeFolderWritable, const QProcessEnvironment &environment);
+QString ChooseDataFolder(const QString &exeFolder, bool perUserFolder, const QProcessEnvironment &environment);
+
+// Whether the executable's folder can hold the files of user (a user id): it belongs to the
+// user, who can write it and is not root, and neither its group nor others can write it.
+bool IsPerUserFolder(const QString &folder, uint user);
+
+// Readies the data folder before anything is read from it or written to it. A missing folder
+// is made, readable by its owner only; an existing one must be a real folder (not a symbolic
+// link) of this user, and is made readable by its owner only. The program's own folder is left
+// as it is. Empty when the folder can be used, else the message that says why not.
+QString PrepareDataFolder();
+QString PrepareDataFolder(const QString &folder);
+
+// Whether path is a real folder (not a symbolic link) of this user that nobody else can enter.
+bool IsPrivateFolder(const QString &path);

@@ -14,6 +14,9 @@ struct TProcessExit
 
 // The profile file is damaged: reading it as it is would lose entries.
 constexpr int ExitProfileDamaged = 4;
+// The files cannot be kept safe: their folder is not a private folder of the user, or the lock
+// on them cannot be taken.
+constexpr int ExitFilesNotSafe = 7;
 
 using TExitHandler = std::function<void(int code)>;
 

@@ -184,7 +184,15 @@ void TDesktop::Screenshot(const QString &path) const
 
 TProgram::TProgram(const TDesktop &desktop) : FDesktop(desktop)
 {
-    QFile::copy(QStringLiteral(HOLLYVANE_EXE), FFolder.filePath("hollyvane"));
+    // The copy's folder can be written by its group, so it is no per-user install, whoever runs
+    // the test: the files go to the data folder under XDG_DATA_HOME, as for an installed program.
+    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QDir().mkpath(FFolder.filePath("app"));
+    QFile::setPermissions(FFolder.filePath("app"),
+                          privateMode | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    QFile::copy(QStringLiteral(HOLLYVANE_EXE), FFolder.filePath("app/hollyvane"));
+    QDir().mkpath(Folder());
+    QFile::setPermissions(Folder(), privateMode);
 }
 
 TProgram::~TProgram()
@@ -210,10 +218,10 @@ void TProgram::Start(const QStringList &arguments, qint64 fileSizeLimit)
     QProcessEnvironment env = FDesktop.Environment();
     env.remove("QT_QPA_PLATFORM");
     env.insert("XDG_CONFIG_HOME", FFolder.filePath("config")); // the window's settings, for this program's runs
-
+    env.insert("XDG_DATA_HOME", FFolder.filePath("data"));
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(QDir::tempPath()); // the files follow the executable, not the working folder
-    process->start(FFolder.filePath("hollyvane"), arguments);
+    process->start(FFolder.filePath("app/hollyvane"), arguments);
     process->waitForStarted(5000);
     FProcesses.push_back(std::move(process));
 }

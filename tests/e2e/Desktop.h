@@ -54,17 +54,18 @@ private:
     bool FRunning = false;
 };
 
-// A copy of the program in a folder of its own, its two files beside it.
+// A copy of the program in a folder of its own, its files in a data folder of its own.
 class TProgram
 {
 public:
     explicit TProgram(const TDesktop &desktop);
     ~TProgram();
 
-    QString Folder() const { return FFolder.path(); }
-    QString IniPath() const { return FFolder.filePath("hollyvane.ini"); }
-    QString KeyPath() const { return FFolder.filePath("hollyvane.dat"); }
-    QString LockPath() const { return FFolder.filePath("hollyvane.lock"); }
+    // The data folder, made private before the first start.
+    QString Folder() const { return FFolder.filePath("data/hollyvane"); }
+    QString IniPath() const { return Folder() + "/hollyvane.ini"; }
+    QString KeyPath() const { return Folder() + "/hollyvane.dat"; }
+    QString LockPath() const { return Folder() + "/hollyvane.lock"; }
 
     // Starts one more run of the program; the calls below concern the latest one. A file-size
     // limit (bytes) makes every larger write of the run fail.

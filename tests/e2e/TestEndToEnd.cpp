@@ -535,6 +535,39 @@ private slots:
         CloseMainWindow(0);
     }
 
+    // The lock holds on a full disk (here a file-size limit: not even the process id can be
+    // written), and a lock that cannot be taken at all ends the start with a message.
+    void LockHoldsOrTheStartEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a full disk") << "full";
+        QTest::newRow("a folder in place of the lock") << "folder";
+    }
+    void LockHoldsOrTheStartEnds()
+    {
+        QFETCH(QString, how);
+        WriteVault({"Example bank"});
+        const QByteArray before = ReadBytes(P().IniPath());
+        if (how == "full") {
+            P().Start({}, 1);
+            QVERIFY(!D().WaitForWindow("Enter Password").isEmpty());
+            P().Start({}, 1);
+            QCOMPARE(P().WaitForExit(), 3);
+            QCOMPARE(D().VisibleCaptions().count("Enter Password"), 1);
+            D().Close("Enter Password");
+            QVERIFY(D().WaitUntilGone("Enter Password"));
+        } else {
+            QVERIFY(QDir().mkdir(P().LockPath()));
+            P().Start();
+            const QString box = D().WaitForWindow("Error");
+            QVERIFY(!box.isEmpty());
+            D().Keys(box, {"Return"});
+            QCOMPARE(P().WaitForExit(), 7);
+            QVERIFY(D().VisibleCaptions().count("Enter Password") == 0);
+        }
+        QCOMPARE(ReadBytes(P().IniPath()), before);
+    }
+
     // A second start brings the minimised window back, in front and active, and ends without a box.
     void SecondStartBringsTheFirstForward()
     {

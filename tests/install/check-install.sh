@@ -3,7 +3,9 @@
 # Installs a built tree into a temporary prefix and checks the layout a desktop expects: the
 # executable in <prefix>/lib/hollyvane/, a relative link to it in <prefix>/bin/, the icons,
 # and a menu entry that starts the real executable. Then starts the program through the link
-# (offscreen) and checks that its profile file is made beside the real executable, not the link.
+# (offscreen) and checks that its profile file is made beside the real executable, not the link:
+# the install belongs to the user who runs it (as root, the install is given to "nobody", who
+# runs it, since root's files never go beside a program).
 # Usage: check-install.sh <build folder>
 set -euo pipefail
 build=$(realpath "$1")
@@ -49,8 +51,14 @@ grep -qxF "$entry" "$build/install_manifest.txt" || fail "menu entry missing fro
 
 # Started through the link from another folder, the program makes hollyvane.ini at once (and
 # then waits in its first dialog): beside the real executable.
+as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+    chmod 755 "$work"
+    chown -R nobody:nogroup "$prefix"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
 cd "$work"
-QT_QPA_PLATFORM=offscreen "$link" >"$work/run.log" 2>&1 &
+"${as_user[@]}" env HOME="$work" QT_QPA_PLATFORM=offscreen "$link" >"$work/run.log" 2>&1 &
 pid=$!
 for _ in $(seq 100); do
     [[ -f $prefix/lib/hollyvane/hollyvane.ini ]] && break
