@@ -197,7 +197,7 @@ private slots:
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
         prompt.Passwords = {"new password"};
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         for (int n = 0; n < kept.size(); ++n)
             WriteBytes(dat.OldKeyFile(n), kept[n]);
         DialogScript::QueueAnswer(mrYes);
@@ -225,7 +225,7 @@ private slots:
         WriteBytes(KeyPath(), CountingKey());
         TFakePrompt prompt;
         prompt.Passwords = {"new password"};
-        TdmiDat dat(&prompt, KeyPath());
+        TdmiDat dat(&prompt, KeyPath(), &prompt);
         DialogScript::QueueAnswer(mrYes);
         QCOMPARE(dat.Unlock(0, 0), 1);
         WriteBytes(dat.OldKeyFile(), QByteArray(256, 'x'));
