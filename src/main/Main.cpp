@@ -2,8 +2,10 @@
 #include "Main.h"
 #include "ui_Main.h"
 
+#include "DeleteUndo.h"
 #include "EditorIcons.h"
 #include "GeneratorOptions.h"
+#include "IdleActivity.h"
 #include "NotesEdit.h"
 #include "OneLineValidator.h"
 #include "PasswordGenerator.h"
@@ -33,6 +35,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QScopeGuard>
+#include <QShortcut>
 
 TfrmMain *frmMain = nullptr;
 
@@ -148,10 +151,13 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     eTitle->installEventFilter(this);
     FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
     new TShortcutMap(this, FSearch);
+    new QShortcut(QKeySequence::Delete, Places, btnDelete, &QPushButton::click, Qt::WidgetShortcut);
+    FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));
 
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
     Timer1->start(300000);
+    new TIdleActivity(Timer1);
 
     FDataFile = dataFile.isEmpty() ? DataFilePath(QStringLiteral(".ini")) : dataFile;
     FSeed = 0;
@@ -167,7 +173,7 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::btnClearClick()
 {
     for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
-        edit->clear();
+        edit->setText(QString()); // gone from the fields' undo too, as from the notes'
     eNotes->clear();
     btnClear->setEnabled(false);
     btnSave->setEnabled(false);
@@ -321,7 +327,14 @@ void TfrmMain::PlacesClick()
     const QList<QListWidgetItem *> selected = Places->selectedItems();
     if (selected.isEmpty())
         return;
-    FRecNo = StrToInt(Trim(selected.first()->text()).mid(Profile::ListTitleWidth));
+    const int recNo = StrToInt(Trim(selected.first()->text()).mid(Profile::ListTitleWidth));
+    if (!SettleEdit()) { // back to the line of the entry in the editor, once the list is done moving
+        const int shown = FIsNew ? -1 : FRecNo;
+        QMetaObject::invokeMethod(this, [this, shown] { FPlaces->Select(shown); }, Qt::QueuedConnection);
+        return;
+    }
+    FPlaces->Select(recNo); // as it was picked, also when a Save has refilled the list
+    FRecNo = recNo;
     ReadRecord(RecordSection(FRecNo));
     FIsNew = false;
     btnDelete->setEnabled(true);
@@ -333,20 +346,13 @@ void TfrmMain::PlacesClick()
 void TfrmMain::btnSaveClick()
 {
     auto ini = std::make_unique<TIniFile>(FDataFile);
-    if (FIsNew)
-        FRecNo = NextRecordNumber(*ini);
+    if (FIsNew) { // under a listed title it replaces that entry, as the notice says
+        const int listed = FPlaces->ListedNumber(Trim(eTitle->text()));
+        FRecNo = listed >= 0 ? listed : NextRecordNumber(*ini);
+    }
     WriteRecord(*ini, RecordSection(FRecNo));
     LoadCatalogue(std::move(ini));
-    FPlaces->Highlight(FRecNo);
-}
-
-void TfrmMain::btnDeleteClick()
-{
-    btnClearClick();
-    auto ini = std::make_unique<TIniFile>(FDataFile);
-    DeleteRecord(*ini, RecordSection(FRecNo));
-    LoadCatalogue(std::move(ini));
-    btnClearClick();
+    FPlaces->Select(FRecNo);
 }
 
 void TfrmMain::btnGoClick()
@@ -466,6 +472,10 @@ void TfrmMain::Timer1Timer()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (!SettleEdit()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
 }

@@ -17,6 +17,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class TDeleteUndo;
 class TIniFile;
 class TNotesEdit;
 class TPlacesList;
@@ -24,6 +25,7 @@ class TProtectionIndicator;
 class TPlacesSearch;
 class TWindowSettings;
 class TSecretClipboard;
+struct TRecord;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
 // right. An entry lives in the profile file and, while it is shown, in the editor's five
@@ -68,6 +70,8 @@ public:
     // Record store (in MainStore.cpp). Save and Delete work on one reading of the file:
     // the free number, the write and the new list.
     int ReadRecord(const QString &section);
+    // The entry into the editor's five controls, as loaded: Save disabled.
+    void ShowRecord(const TRecord &record);
     int WriteRecord(TIniFile &ini, const QString &section);
     void DeleteRecord(TIniFile &ini, const QString &section);
     int NextRecordNumber(TIniFile &ini);
@@ -122,6 +126,10 @@ private:
     void CtrlG(); // in ChangePassword.cpp
     void CtrlI();
     void CtrlE(); // in Sealing.cpp
+    void CtrlZ(); // in DeleteUndo.cpp: the entry deleted last comes back, picked
+    // In UnsavedEdit.cpp: before the editor's content goes, an edit that Save would store is
+    // asked about. True when the window may go on (nothing to store, discarded or stored).
+    bool SettleEdit();
     void SetStayOnTop(bool onTop);
     void CopyField(const QLineEdit *field, const QString &what);
     void MaskPassword();
@@ -131,6 +139,7 @@ private:
     std::unique_ptr<TPlacesList> FPlaces;
     TPlacesSearch *FSearch;
     TWindowSettings *FSettings;
+    TDeleteUndo *FDeleteUndo;
     bool FShown = false;
     bool FSelectionChanged = false;
 };

@@ -15,7 +15,12 @@ int TfrmMain::ReadRecord(const QString &section)
 {
     btnClearClick();
     TIniFile ini(FDataFile);
-    const TRecord record = TRecordStore(ini, *dmiDat, FSeed, FDimmer).ReadRecord(section);
+    ShowRecord(TRecordStore(ini, *dmiDat, FSeed, FDimmer).ReadRecord(section));
+    return FRecKey;
+}
+
+void TfrmMain::ShowRecord(const TRecord &record)
+{
     FRecKey = record.Key;
     eTitle->setText(record.Title);
     eLink->setText(record.Link);
@@ -26,7 +31,6 @@ int TfrmMain::ReadRecord(const QString &section)
         edit->setCursorPosition(0); // a long value shows its start
     FIsNew = false;
     btnSave->setEnabled(false);
-    return FRecKey;
 }
 
 int TfrmMain::WriteRecord(TIniFile &ini, const QString &section)

@@ -100,12 +100,12 @@ int TPlacesList::Search(QStringView query)
         const int picked = selected.isEmpty() ? -1 : RecordNumber(selected.first()->text());
         FWords = std::move(words);
         Show();
-        Highlight(picked);
+        Select(picked);
     }
     return FList->count();
 }
 
-void TPlacesList::Highlight(int recNo)
+void TPlacesList::Select(int recNo)
 {
     const QSignalBlocker blocker(FList);
     for (int row = 0; row < FList->count(); ++row) {
@@ -115,6 +115,7 @@ void TPlacesList::Highlight(int recNo)
             return;
         }
     }
+    FList->selectionModel()->clear();
 }
 
 // Fills the list with the lines that hold every word of the search, unless it shows them already.
@@ -140,6 +141,16 @@ void TPlacesList::Show()
 bool TPlacesList::IsListed(QStringView title) const
 {
     return std::binary_search(FListedTitles.begin(), FListedTitles.end(), ListedTitleKey(title));
+}
+
+int TPlacesList::ListedNumber(QStringView title) const
+{
+    if (!IsListed(title))
+        return -1;
+    const size_t key = ListedTitleKey(title);
+    const auto line =
+        std::find_if(FLines.begin(), FLines.end(), [key](const QString &l) { return ListedTitleKey(l) == key; });
+    return line == FLines.end() ? -1 : RecordNumber(*line);
 }
 
 void TPlacesList::Rebuild(QStringList lines)

@@ -25,14 +25,18 @@ public:
     // Whether a title, padded or cut to 80 characters as a list line holds it, is listed,
     // without regard to case.
     bool IsListed(QStringView title) const;
+    // The record number of the first line, in file order, whose title is listed as that title;
+    // -1 when none is.
+    int ListedNumber(QStringView title) const;
     // The lines listed, in file order, whether the search shows them or not.
     const QStringList &Lines() const { return FLines; }
 
     // Shows the lines whose titles hold every word of the query (all for a blank one); the
     // selected line stays selected when it is still shown. Returns the count shown.
     int Search(QStringView query);
-    // Selects the line of this record when it is shown, without picking it.
-    void Highlight(int recNo);
+    // Selects the line of this record (none when it is not shown), as a pick leaves the list,
+    // without reporting the change.
+    void Select(int recNo);
 
 private:
     void Rebuild(QStringList lines);

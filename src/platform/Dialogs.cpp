@@ -92,7 +92,7 @@ void SetDialogPresenter(TDialogPresenter *presenter)
 int EnterAnswer(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
 {
     static constexpr std::pair<TMsgDlgBtn, TModalResult> order[]
-        = {{mbYes, mrYes}, {mbNo, mrNo}, {mbOK, mrOk}, {mbCancel, mrCancel}};
+        = {{mbYes, mrYes}, {mbNo, mrNo}, {mbOK, mrOk}, {mbSave, mrSave}, {mbDiscard, mrDiscard}, {mbCancel, mrCancel}};
     for (const auto &[flag, result] : order)
         if (buttons & flag & defaultButton)
             return result;

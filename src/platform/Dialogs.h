@@ -15,10 +15,10 @@
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 
-enum TMsgDlgBtn : unsigned { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8 };
+enum TMsgDlgBtn : unsigned { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8, mbSave = 0x10, mbDiscard = 0x20 };
 using TMsgDlgButtons = unsigned;
 
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrSave = 12, mrDiscard = 13 };
 
 // The box's caption is its type's name; Enter answers with defaultButton, or with the first of
 // the buttons when it is not one of them.

@@ -55,6 +55,8 @@ int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon ic
     static const TButton known[] = {{mbYes, "&Yes", QMessageBox::YesRole, mrYes},
                                     {mbNo, "&No", QMessageBox::NoRole, mrNo},
                                     {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
+                                    {mbSave, "&Save", QMessageBox::AcceptRole, mrSave},
+                                    {mbDiscard, "&Discard", QMessageBox::DestructiveRole, mrDiscard},
                                     {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel}};
     QHash<QAbstractButton *, int> results;
     for (const TButton &b : known) {

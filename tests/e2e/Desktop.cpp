@@ -228,10 +228,8 @@ void TProgram::Start(const QStringList &arguments, qint64 fileSizeLimit)
 
 int TProgram::WaitForExit(int timeoutMs)
 {
-    if (!Latest().waitForFinished(timeoutMs)) {
-        Kill();
-        return -1;
-    }
+    if (!Latest().waitForFinished(timeoutMs))
+        return -1; // left running for the screenshot of a failed test; the end of the test kills it
     return Latest().exitStatus() == QProcess::NormalExit ? Latest().exitCode() : -1;
 }
 

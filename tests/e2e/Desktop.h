@@ -70,7 +70,7 @@ public:
     // Starts one more run of the program; the calls below concern the latest one. A file-size
     // limit (bytes) makes every larger write of the run fail.
     void Start(const QStringList &arguments = {}, qint64 fileSizeLimit = 0);
-    // The exit code, or -1 when the program did not end in time (it is killed then).
+    // The exit code, or -1 when the program did not end in time.
     int WaitForExit(int timeoutMs = 10000);
     QString Output();
     void Kill();

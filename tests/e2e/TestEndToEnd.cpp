@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -51,6 +52,7 @@ private:
     static constexpr QPoint TitleField{340, 26};
     static constexpr QPoint LinkField{340, 70};
     static constexpr QPoint SaveButton{324, 305};
+    static constexpr QPoint ClearButton{441, 305};
     static constexpr QPoint DeleteButton{558, 305};
     static constexpr QPoint FirstLine{60, 32};
     static constexpr QPoint PasswordField{420, 155};
@@ -297,7 +299,6 @@ private slots:
         QTest::newRow("wrong password three times") << "wrong" << 5;
         QTest::newRow("two letters swapped three times") << "transposed" << 5;
         QTest::newRow("idle while the dialog waits") << "idle-dialog" << 100;
-        QTest::newRow("idle in the window") << "idle-window" << 100;
         QTest::newRow("SIGHUP while the dialog waits") << "sighup-dialog" << 128 + SIGHUP;
         QTest::newRow("SIGINT in the window") << "sigint-window" << 128 + SIGINT;
     }
@@ -316,11 +317,6 @@ private slots:
                 TypeInto("Enter Password", how == "wrong" ? "password9" : "passwor8d");
                 Answer("Error", {"Return"});
             }
-        } else if (how == "idle-window") {
-            Unlock(FPassword);
-            const QString window = MainWindow();
-            D().Click(window, TitleField.x(), TitleField.y());
-            D().Type(window, "typing does not keep it open");
         } else if (how == "sighup-dialog") {
             D().WaitForWindow("Enter Password");
             P().Signal(SIGHUP);
@@ -376,6 +372,84 @@ private slots:
         QVERIFY(!D().VisibleCaptions().contains("Confirm Password"));
         CloseMainWindow(0);
         QCOMPARE(ReadBytes(P().IniPath()), after);
+    }
+
+    // Typing is work: it keeps the run alive past the idle time, which ends the run once the
+    // keys stop, without saving what was typed.
+    void TypingKeepsTheRunAlive()
+    {
+        WriteVault({"Example bank"}, 6000);
+        const QByteArray before = ReadBytes(P().IniPath());
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, LinkField.x(), LinkField.y());
+        QElapsedTimer typing;
+        typing.start();
+        while (typing.elapsed() < 10000)
+            D().Type(window, "typing keeps it open ");
+        QVERIFY(D().VisibleCaptions().contains("Hollyvane"));
+        QElapsedTimer idle;
+        idle.start();
+        QCOMPARE(P().WaitForExit(10000), 100);
+        QVERIFY2(idle.elapsed() > 4000, qPrintable(QString::number(idle.elapsed())));
+        QCOMPARE(ReadBytes(P().IniPath()), before);
+    }
+
+    // Closing over an edit asks; Escape keeps the window and the edit, which Save then stores.
+    void ClosingAsksAboutAnUnsavedEdit()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Type(window, "Example shop");
+        D().Close("Hollyvane");
+        Answer("Confirm", {"Escape"});
+        QVERIFY(D().WaitUntilGone("Confirm"));
+        QTest::qWait(300);
+        QVERIFY(D().VisibleCaptions().contains("Hollyvane"));
+        D().Close("Hollyvane");
+        Answer("Confirm", {"alt+s"});
+        QCOMPARE(P().WaitForExit(), 0);
+        const QList<TRecord> records = ReadVault(FPassword);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1].Title, QStringLiteral("Example shop"));
+    }
+
+    // Delete, then Ctrl+Z: the entry is back with every field. Then Clear, a listed title typed
+    // and Save update that entry rather than adding a second one.
+    void DeleteUndoneAndAListedTitleUpdated()
+    {
+        WriteVault({"Example bank", "Example mail"});
+        const QList<TRecord> before = ReadVault(FPassword);
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Click(window, DeleteButton.x(), DeleteButton.y());
+        QTRY_VERIFY(TIniFile(P().IniPath()).ReadString("Item-0000", "eT", "") == Profile::DeletedMarker);
+        D().Keys(window, {"ctrl+z"});
+        QTRY_COMPARE(ReadVault(FPassword).value(0).Title, QStringLiteral("Example bank"));
+
+        D().Click(window, ClearButton.x(), ClearButton.y());
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Type(window, "Example mail");
+        D().Keys(window, {"Tab"});
+        D().Type(window, "https://mail.example.org");
+        D().Click(window, SaveButton.x(), SaveButton.y());
+        QTest::qWait(300);
+        CloseMainWindow(0);
+
+        const QList<TRecord> after = ReadVault(FPassword);
+        QCOMPARE(after.size(), 2);
+        for (const QString TRecord::*field : {&TRecord::Title, &TRecord::Link, &TRecord::Name, &TRecord::Pass,
+                                               &TRecord::Notes})
+            QCOMPARE(after[0].*field, before[0].*field);
+        QCOMPARE(after[1].Title, QStringLiteral("Example mail"));
+        QCOMPARE(after[1].Link, QStringLiteral("https://mail.example.org"));
+        QCOMPARE(after[1].Name, QString());
     }
 
     // A copied and a selected password: the copy is marked and timed, the selection never
@@ -505,7 +579,10 @@ private slots:
                     && D().Run("xdotool", {"getwindowname", D().ActiveWindow()}) == QStringLiteral("Hollyvane"));
         D().Keys(D().ActiveWindow(), {"Return"});
         QTRY_COMPARE(D().ActiveWindow(), window);
-        CloseMainWindow(0);
+        // The entry that could not be saved is asked about once more; Discard lets it go.
+        D().Close("Hollyvane");
+        Answer("Confirm", {"alt+d"});
+        QCOMPARE(P().WaitForExit(), 0);
         QCOMPARE(ReadBytes(P().IniPath()), before);
     }
 

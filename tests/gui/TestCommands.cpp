@@ -117,6 +117,38 @@ private slots:
         QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account renamed", "Mail account", "Shop account"}));
     }
 
+    // A new entry typed under a listed title replaces that entry, as the notice says; a picked
+    // entry renamed to a listed title is still rewritten in place.
+    void ListedTitleUpdatesThatEntry()
+    {
+        F->WriteProfile({"Bank account", "Mail account", "Bank account"});
+        F->ShowUnlocked();
+        TypeEntry("  MAIL ACCOUNT ", "new-pw");
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("*** Any Changes will Update this Link"));
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QCOMPARE(frmMain->FRecNo, 1);
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account", "Bank account", "MAIL ACCOUNT"}));
+        TIniFile ini(F->IniPath());
+        TRecordStore store(ini, *dmiDat, frmMain->FSeed, frmMain->FDimmer);
+        const TRecord updated = store.ReadRecord("Item-0001");
+        QCOMPARE(updated.Title, QStringLiteral("MAIL ACCOUNT"));
+        QCOMPARE(updated.Pass, QStringLiteral("new-pw"));
+        QCOMPARE(updated.Link, QString()); // every field is the editor's
+        QVERIFY(updated.Key != 0);
+        QCOMPARE(store.NextRecordNumber(), 3);
+
+        // Of two entries with the title, the first in the file.
+        TypeEntry("bank account");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QCOMPARE(frmMain->FRecNo, 0);
+
+        TGuiFixture::Pick(2);
+        frmMain->eTitle->setText("Bank account");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QCOMPARE(frmMain->FRecNo, 1);
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"bank account", "Bank account", "Bank account"}));
+    }
+
     void DeleteThenReuseTheLowestNumber()
     {
         F->WriteProfile({"Entry zero", "Entry one", "Entry two", "Entry three"});

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QWheelEvent>
 
 class TestMainWindow : public QObject
 {
@@ -257,22 +258,48 @@ private slots:
         QVERIFY(frmMain->eTitle->text().isEmpty());
     }
 
+    // Work in the window and its boxes restarts the timer: keys, clicks, wheel turns, and picks.
+    void IdleTimerRestarts_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typing in the notes") << "key";
+        QTest::newRow("typing in the password dialog") << "dialog key";
+        QTest::newRow("a click into the link") << "click";
+        QTest::newRow("a wheel turn over the list") << "wheel";
+        QTest::newRow("a pick") << "pick";
+    }
     void IdleTimerRestarts()
     {
+        QFETCH(QString, how);
         F->WriteProfile({"Bank account", "Mail account"}, true, 2000);
         F->ShowUnlocked();
         QVERIFY(frmMain->Timer1->isActive());
         QCOMPARE(frmMain->Timer1->interval(), 2000);
 
-        // Typing does not restart it; picking does.
         QTest::qWait(500);
-        QTest::keyClicks(frmMain->eTitle, "typing");
         QVERIFY(frmMain->Timer1->remainingTime() < 1700);
-        TGuiFixture::Pick(0);
+        if (how == "key") {
+            QTest::keyClicks(frmMain->eNotes, "typing");
+        } else if (how == "dialog key") {
+            QTest::keyClicks(frmPass->ePW, "x");
+        } else if (how == "click") {
+            QTest::mouseClick(frmMain->eLink, Qt::LeftButton);
+        } else if (how == "wheel") {
+            QWidget *viewport = frmMain->Places->viewport();
+            QWheelEvent wheel(QPointF(5, 5), viewport->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        } else {
+            TGuiFixture::Pick(0);
+        }
         QVERIFY(frmMain->Timer1->remainingTime() > 1800);
+        QCOMPARE(frmMain->Timer1->interval(), 2000);
 
+        // When it runs out, the run ends without a question, whatever the editor holds.
+        QTest::keyClicks(frmMain->eTitle, "Unsaved title");
         QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->Timer1Timer());
         QCOMPARE(F->Exit.Code, 100);
+        QVERIFY(DialogScript::TakeShown().isEmpty());
     }
 
     void StoredTimerOfZeroNeverFires_data()
@@ -288,6 +315,7 @@ private slots:
         F->ShowUnlocked();
         QVERIFY(!frmMain->Timer1->isActive());
         TGuiFixture::Pick(0);
+        QTest::keyClicks(frmMain->eNotes, "typing");
         QVERIFY(!frmMain->Timer1->isActive());
     }
 };
