@@ -5,14 +5,21 @@
 # folder, since it cannot write beside itself. These install rules form the component "deb",
 # which a plain `cmake --install` (the per-user install) leaves out.
 
-set(HV_APPSTREAM_ID "org.hollyvane.Hollyvane")
-set(HV_PACKAGE_MAINTAINER "Hollyvane developers <hollyvane@example.org>"
+set(HV_APPSTREAM_ID "org.hollyvane.hollyvane")
+set(HV_DEVELOPER_NAME "Hollyvane developers"
+    CACHE STRING "Who makes Hollyvane, for the AppStream and copyright files")
+set(HV_PACKAGE_MAINTAINER "${HV_DEVELOPER_NAME} <hollyvane@example.org>"
     CACHE STRING "Maintainer of the Debian package, \"name <address>\"")
-set(HV_PACKAGE_LICENSE "unstated" CACHE STRING "Short name of the licence in the package's copyright file")
-set(HV_PACKAGE_LICENSE_TEXT "No licence has been stated for Hollyvane yet."
-    CACHE STRING "The licence's text in the package's copyright file")
-string(TIMESTAMP HV_RELEASE_DATE "%Y-%m-%d" UTC)
-string(TIMESTAMP HV_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# Where the project lives: its home page, its issues, and the README's pictures (the files of
+# the repository's docs/ folder) for the AppStream screenshots.
+set(HV_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}" CACHE STRING "Home page of the project")
+set(HV_BUGTRACKER_URL "${HV_HOMEPAGE_URL}/issues" CACHE STRING "Where users report bugs")
+set(HV_SCREENSHOT_URL "${HV_HOMEPAGE_URL}/raw/main/docs"
+    CACHE STRING "The URL of the docs/ folder that holds main-window.png and the other pictures")
+
+include(ReleaseNotes.cmake)
+hv_release_notes("${PROJECT_SOURCE_DIR}/NEWS.md" "${HV_PACKAGE_MAINTAINER}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/NEWS.md")
 
 set(_hv_deb "${CMAKE_CURRENT_BINARY_DIR}/deb")
 # The menu entry starts the program from the PATH.
@@ -22,7 +29,7 @@ configure_file(hollyvane.desktop.in "${_hv_deb}/hollyvane.desktop" @ONLY)
 configure_file(hollyvane.metainfo.xml.in "${_hv_deb}/${HV_APPSTREAM_ID}.metainfo.xml" @ONLY)
 configure_file(copyright "${_hv_deb}/copyright" @ONLY)
 configure_file(hollyvane.1.in "${_hv_deb}/hollyvane.1" @ONLY)
-configure_file(changelog.in "${_hv_deb}/changelog" @ONLY)
+file(CONFIGURE OUTPUT "${_hv_deb}/changelog" CONTENT "${HV_DEBIAN_CHANGELOG}" @ONLY)
 # Debian keeps manual pages and change logs compressed, without a time stamp in the gzip header.
 add_custom_command(OUTPUT "${_hv_deb}/hollyvane.1.gz" "${_hv_deb}/changelog.gz"
     COMMAND gzip -9nkf hollyvane.1 changelog
@@ -41,6 +48,7 @@ install(FILES icons/hollyvane.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons
 install(FILES "${_hv_deb}/hollyvane.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 ${_hv_only_deb})
 install(FILES "${_hv_deb}/changelog.gz" "${_hv_deb}/copyright" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hollyvane
         ${_hv_only_deb})
+install(FILES lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME hollyvane ${_hv_only_deb})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hollyvane)
@@ -54,10 +62,10 @@ master password. It is one small window that stays above the others, with
 the sorted titles on the left and the entry picked on the right.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${HV_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 # Only the component above, from this build folder.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Hollyvane;deb;/")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")

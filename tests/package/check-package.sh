@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a built tree and checks it: its files, its control fields and
-# computed dependencies, the AppStream file (appstreamcli), the menu entry, the manual page,
-# and lintian with no errors.
+# computed dependencies, the stripped and hardened program, the copyright file, the AppStream
+# file (appstreamcli --pedantic), the menu entry, the manual page, and lintian -I --pedantic
+# with no error and no hardening or copyright tag.
 # Usage: check-package.sh <build folder> <version>
 set -euo pipefail
 build=$(realpath "$1")
@@ -23,42 +24,68 @@ dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$work/contents"
 for entry in \
     "-rwxr-xr-x root/root ./usr/bin/hollyvane" \
     "-rw-r--r-- root/root ./usr/share/applications/hollyvane.desktop" \
-    "-rw-r--r-- root/root ./usr/share/metainfo/org.hollyvane.Hollyvane.metainfo.xml" \
+    "-rw-r--r-- root/root ./usr/share/metainfo/org.hollyvane.hollyvane.metainfo.xml" \
     "-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/hollyvane.png" \
     "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/hollyvane.svg" \
     "-rw-r--r-- root/root ./usr/share/man/man1/hollyvane.1.gz" \
     "-rw-r--r-- root/root ./usr/share/doc/hollyvane/copyright" \
-    "-rw-r--r-- root/root ./usr/share/doc/hollyvane/changelog.gz"; do
+    "-rw-r--r-- root/root ./usr/share/doc/hollyvane/changelog.gz" \
+    "-rw-r--r-- root/root ./usr/share/lintian/overrides/hollyvane"; do
     grep -qxF -- "$entry" "$work/contents" || fail "missing: $entry"
 done
 ! grep -q 'lib/hollyvane' "$work/contents" || fail "the per-user layout is in the package"
 
-dpkg-deb -f "$deb" Package Version Architecture Section >"$work/fields"
-[[ $(cat "$work/fields") == "Package: hollyvane
+dpkg-deb -f "$deb" Package Version Architecture Section Homepage >"$work/fields"
+[[ $(cat "$work/fields") =~ ^"Package: hollyvane
 Version: $version
 Architecture: amd64
-Section: utils" ]] || fail "control fields: $(cat "$work/fields")"
+Section: utils
+Homepage: https://"[^[:space:]]+$ ]] || fail "control fields: $(cat "$work/fields")"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6network6 libsodium23 libc6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 
 dpkg-deb -x "$deb" "$work/root"
-appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.hollyvane.Hollyvane.metainfo.xml" ||
-    fail "appstreamcli validate"
+program=$work/root/usr/bin/hollyvane
+readelf -SW "$program" >"$work/sections"
+for section in .symtab .debug_info .comment; do
+    ! grep -qF " $section " "$work/sections" || fail "the program keeps its $section section"
+done
+readelf -hldW "$program" >"$work/elf"
+grep -Eq 'Type: +DYN' "$work/elf" || fail "the program is not a position-independent executable"
+grep -q GNU_RELRO "$work/elf" || fail "the program has no RELRO segment"
+grep -Eq 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' "$work/elf" || fail "the program does not bind at once"
+readelf --dyn-syms -W "$program" >"$work/symbols"
+grep -q __stack_chk_fail "$work/symbols" || fail "the program has no stack protector"
+
+copyright=$work/root/usr/share/doc/hollyvane/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: GPL-3.0-or-later' "$copyright" || fail "the copyright file does not name GPL-3.0-or-later"
+changes=$(zcat "$work/root/usr/share/doc/hollyvane/changelog.gz" | sed -n 1p)
+[[ $changes == "hollyvane ($version) unstable; urgency=medium" ]] || fail "the change log begins with $changes"
+
+metainfo=$work/root/usr/share/metainfo/org.hollyvane.hollyvane.metainfo.xml
+appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli validate"
+for tag in '<project_license>GPL-3.0-or-later</project_license>' "<release version=\"$version\"" \
+    '<screenshot type="default">' '<url type="bugtracker">'; do
+    grep -qF -- "$tag" "$metainfo" || fail "the AppStream file lacks $tag"
+done
 desktop-file-validate --no-hints "$work/root/usr/share/applications/hollyvane.desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=hollyvane' "$work/root/usr/share/applications/hollyvane.desktop" || fail "Exec"
-man_page=$(zcat "$work/root/usr/share/man/man1/hollyvane.1.gz")
-for section in "EXIT STATUS" FILES KEYS; do
+man_file=$work/root/usr/share/man/man1/hollyvane.1.gz
+man_page=$(zcat "$man_file")
+for section in "EXIT STATUS" FILES KEYS ENVIRONMENT SECURITY; do
     grep -qx ".SH $section" <<<"$man_page" || fail "the manual page has no $section"
 done
-[[ -z $(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/hollyvane.1.gz" 2>&1 >/dev/null) ]] ||
-    fail "man reports: $(man --warnings -l "$work/root/usr/share/man/man1/hollyvane.1.gz" 2>&1 >/dev/null)"
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_file" 2>&1 >/dev/null)
+[[ -z $man_warnings ]] || fail "man reports: $man_warnings"
 
-lintian --no-cfg "$deb" >"$work/lintian.log" 2>&1 || true
-if grep -q '^E: ' "$work/lintian.log"; then
+lintian --no-cfg -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
+if grep -Eq '^E: |^[EWIPX]: [^ ]+: [^ ]*(hardening|copyright)' "$work/lintian.log"; then
     cat "$work/lintian.log" >&2
-    fail "lintian reports errors"
+    fail "lintian reports errors, or hardening or copyright tags"
 fi
 cat "$work/lintian.log"
 echo "package ok"
