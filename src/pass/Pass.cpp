@@ -140,7 +140,7 @@ void TfrmPass::showEvent(QShowEvent *event)
 
 void TfrmPass::FormShow()
 {
-    ePW->clear();
+    FUi->ePW->WipeText();
     ePW->setFocus();
 }
 

@@ -54,7 +54,7 @@ void TSecretEdit::SetKeepUndoHistory(bool keep)
 void TSecretEdit::ReplaceText(const QString &text)
 {
     const QString replaced = this->text();
-    setText(text);
+    SetTextWithRoom(text);
     if (replaced.isDetached()) // the box let go of it: this is its last copy
         Overwrite(replaced);
 }
@@ -63,7 +63,17 @@ void TSecretEdit::WipeText()
 {
     Overwrite(text());
     Overwrite(displayText()); // shown in clear, the text has a second copy for drawing
-    clear();
+    SetTextWithRoom(QString());
+}
+
+void TSecretEdit::SetTextWithRoom(const QString &text)
+{
+    // A text that outgrows its buffer moves to a larger one and leaves its beginning behind in
+    // freed memory: with room for the longest text the box takes, typing never moves it.
+    QString room;
+    room.reserve(std::max(text.size(), qsizetype(maxLength())));
+    room.append(text);
+    setText(room);
 }
 
 QVariant TSecretEdit::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -25,6 +25,7 @@ public:
     // Without an undo history, no earlier state of the text stays behind after an edit.
     void SetKeepUndoHistory(bool keep);
     // Sets the text and overwrites the one it replaces, which is not left behind in freed memory.
+    // Both keep room for maxLength() characters, so that the text never moves as it is typed.
     void ReplaceText(const QString &text);
     // Overwrites the text where the box keeps it, then empties the box.
     void WipeText();
@@ -39,6 +40,7 @@ private:
     void CopySelection(bool cut);
     void KeepOutOfPrimarySelection();
     void DropUndoHistory();
+    void SetTextWithRoom(const QString &text);
 
     QPointer<TSecretClipboard> FClipboard;
     bool FKeepUndoHistory = true;

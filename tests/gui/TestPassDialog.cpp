@@ -127,6 +127,27 @@ private slots:
         QCOMPARE(drawn, QString(9, QChar()));
     }
 
+    // The typed text stays in one buffer with room for the longest password: one that it
+    // outgrew would be left in freed memory. Only the trim of a typed blank moves it (and
+    // overwrites the buffer it leaves).
+    void TypingNeverMovesTheText()
+    {
+        QList<const QChar *> buffers;
+        QList<qsizetype> room;
+        Show([&] {
+            room.append(frmPass->ePW->text().capacity());
+            for (const char key : QByteArray("abcdef ghijkl")) {
+                QTest::keyClick(frmPass->ePW, key);
+                if (buffers.isEmpty() || buffers.last() != frmPass->ePW->text().constData())
+                    buffers.append(frmPass->ePW->text().constData());
+            }
+            room.append(frmPass->ePW->text().capacity());
+        });
+        QCOMPARE(buffers.size(), 2);
+        for (const qsizetype characters : room)
+            QVERIFY2(characters >= frmPass->ePW->maxLength(), qPrintable(QString::number(characters)));
+    }
+
     void EscapeDoesNotClose()
     {
         bool openAfterEscape = false;
