@@ -15,7 +15,7 @@ for tool in Xvfb openbox xdotool wmctrl import xprop xwininfo; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
-password=maple8harbor # shown as typed: the dialog that sets a password does not mask it
+password=maple8harbor-cobalt-tide # typed twice into the masked boxes of the new password
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/hollyvane-shots.XXXXXX")
 xvfb='' wm='' app=''
@@ -96,9 +96,10 @@ sleep 0.3
 xdotool key Return
 id=$(wait_window "Enter New Password")
 xdotool windowactivate --sync "$id"
-click "$id" 168 70 # the password box
+type_text "$password" # the focus starts in the first box; the second is Repeat
+xdotool key Tab
 type_text "$password"
-sleep 1 # the box turns green on the dialog's next tick
+sleep 1 # the strength bar follows on the dialog's next tick
 mkdir -p docs
 xdotool mousemove 1023 767
 shoot "$id" docs/password-dialog.png
