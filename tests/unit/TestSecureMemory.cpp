@@ -111,7 +111,10 @@ private slots:
         char *data = arena ? texts.Copy(secret).Data : bytes.Allocate(secret.size());
         std::copy(secret.begin(), secret.end(), data);
         const QByteArrayList flags = MappingFlags(data);
-        QVERIFY2(flags.contains("lo") && flags.contains("dd"), flags.join(' ').constData());
+        QVERIFY2(flags.contains("dd"), flags.join(' ').constData());
+#ifndef __SANITIZE_ADDRESS__ // the address sanitizer makes mlock a call that does nothing
+        QVERIFY2(flags.contains("lo"), flags.join(' ').constData());
+#endif
     }
 
     // A sealed vault opened, written to and sealed again: once the profile file object is gone,
