@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev libbenchmark-dev
     dbus-daemon python3-nacl
     dpkg-dev lintian appstream
+    keepassxc
 )
 
 missing=()

@@ -8,6 +8,8 @@
 // files cannot be taken; 9 the master key file is missing or could not be read or created; 100
 // the idle timeout passed (or the screen locked); 128 + n the signal n (SIGTERM, SIGHUP, SIGINT)
 // ended the run.
+// --help and --version print and end with 0; an unknown option or a start without a graphical
+// session ends with 1.
 #include "Application.h"
 
 #include "DataFolder.h"
@@ -25,6 +27,7 @@
 #include "SealedVault.h"
 #include "SessionWatcher.h"
 #include "SignalExit.h"
+#include "StartOptions.h"
 #include "WindowLook.h"
 #include "WindowSettings.h"
 #include "iDat.h"
@@ -63,7 +66,10 @@ void LockFiles(TFileLock &lock, const QString &lockFile, const QString &dataFile
 int main(int argc, char *argv[])
 {
     HardenProcess();
-    const QByteArray platform = ChoosePlatform(QProcessEnvironment::systemEnvironment());
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (const std::optional<int> code = HandleStartOptions(argc, argv, environment))
+        return *code;
+    const QByteArray platform = ChoosePlatform(environment);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     TApplication application(argc, argv);

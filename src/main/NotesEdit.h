@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "RecordStore.h"
+
 #include <QPlainTextEdit>
 
 // A multi-line edit whose user input is held to MaxLength characters, line breaks included.
@@ -12,7 +14,7 @@ class TNotesEdit : public QPlainTextEdit
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
-    static constexpr int MaxLength = 300;
+    static constexpr int MaxLength = Profile::NotesLength;
 
     // The text as typed: lines separated by "\n", every other character as it stands.
     QString Text() const;

@@ -356,9 +356,9 @@ void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &reco
     FIni.WriteBytes(section, "eN", FJoined);
 }
 
-int TRecordStore::NextRecordNumber() const
+int TRecordStore::NextRecordNumber(int from) const
 {
-    int n = 0;
+    int n = from;
     while (FIni.ReadBytes(TSectionName(n), "eT").value_or(DeletedBytes) != DeletedBytes)
         ++n;
     return n;

@@ -20,6 +20,8 @@ inline const QString Notice = QStringLiteral("DO NOT TAMPER WITH THIS DATABLOCK 
 inline const QString VerifierKey = QStringLiteral("Verifier");
 constexpr int DefaultTimeout = 300000;
 constexpr int ListTitleWidth = 80;
+// The notes the window holds, line breaks ("\n") included.
+constexpr int NotesLength = 300;
 } // namespace Profile
 
 // A one-line field's text (title, link, user name, password) as the store writes it: every
@@ -92,7 +94,8 @@ public:
     // Marks the entry deleted: the deleted marker as its title, plain, every other field empty.
     void DeleteRecord(const QString &section);
 
-    int NextRecordNumber() const;
+    // The first free record number from `from` on: one whose entry is missing or deleted.
+    int NextRecordNumber(int from = 0) const;
     // previous is an earlier scan's lines, in file order: the lines that are equal share their text.
     TCatalogue ScanCatalogue(const QStringList &previous = {}) const;
 

@@ -194,7 +194,7 @@ private slots:
     void FirstStartSealsTheVault()
     {
         const QString passphrase = QStringLiteral("tulip-harbour-violet-cobalt");
-        P().Start({"--ignored", "argument"});
+        P().Start({"a-file-from-the-launcher.txt"}); // bare words are ignored
         SetNewPassword(passphrase);
         MainWindow();
         // No core dump of the process that holds the keys.

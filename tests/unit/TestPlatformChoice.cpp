@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Display.h"
 #include "PlatformChoice.h"
 
 #include <QTest>
@@ -14,15 +15,19 @@ private slots:
         QTest::addColumn<QString>("wayland");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<bool>("hasDisplay");
         const QString unset; // a null text stands for a variable that is not set
-        QTest::newRow("Wayland session with XWayland") << unset << "wayland-0" << ":0" << QByteArray("xcb");
-        QTest::newRow("an empty QT_QPA_PLATFORM counts as unset") << "" << "wayland-0" << ":0" << QByteArray("xcb");
-        QTest::newRow("the user's own wayland") << "wayland" << "wayland-0" << ":0" << QByteArray();
-        QTest::newRow("the user's own offscreen") << "offscreen" << "wayland-0" << ":0" << QByteArray();
-        QTest::newRow("Wayland without XWayland") << unset << "wayland-0" << unset << QByteArray();
-        QTest::newRow("an empty DISPLAY") << unset << "wayland-0" << "" << QByteArray();
-        QTest::newRow("X11 session") << unset << unset << ":0" << QByteArray();
-        QTest::newRow("no display at all") << unset << unset << unset << QByteArray();
+        QTest::newRow("Wayland session with XWayland") << unset << "wayland-0" << ":0" << QByteArray("xcb") << true;
+        QTest::newRow("an empty QT_QPA_PLATFORM counts as unset")
+            << "" << "wayland-0" << ":0" << QByteArray("xcb") << true;
+        QTest::newRow("the user's own wayland") << "wayland" << "wayland-0" << ":0" << QByteArray() << true;
+        QTest::newRow("the user's own offscreen") << "offscreen" << "wayland-0" << ":0" << QByteArray() << true;
+        QTest::newRow("offscreen without a display") << "offscreen" << unset << unset << QByteArray() << true;
+        QTest::newRow("Wayland without XWayland") << unset << "wayland-0" << unset << QByteArray() << true;
+        QTest::newRow("an empty DISPLAY") << unset << "wayland-0" << "" << QByteArray() << true;
+        QTest::newRow("X11 session") << unset << unset << ":0" << QByteArray() << true;
+        QTest::newRow("no display at all") << unset << unset << unset << QByteArray() << false;
+        QTest::newRow("empty variables only") << "" << "" << "" << QByteArray() << false;
     }
     void ChoosePlatform()
     {
@@ -30,6 +35,7 @@ private slots:
         QFETCH(QString, wayland);
         QFETCH(QString, display);
         QFETCH(QByteArray, chosen);
+        QFETCH(bool, hasDisplay);
         QProcessEnvironment environment;
         environment.insert("HOME", "/home/jane");
         const std::pair<const char *, QString> variables[] = {
@@ -39,6 +45,7 @@ private slots:
                 environment.insert(name, value);
         }
         QCOMPARE(::ChoosePlatform(environment), chosen);
+        QCOMPARE(::HasDisplay(environment), hasDisplay);
     }
 };
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# hollyvane-cli ls on 50,000 entries, beside keepassxc-cli ls on the same entries when
+# keepassxc-cli is installed. Both vaults are made from one generated list: hollyvane-cli imports
+# it as CSV, keepassxc-cli as KeePass XML. Usage: bench/cli.sh [ENTRIES] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+entries=${1:-50000}
+runs=${2:-5}
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S . -B build-bench "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_BENCH=ON -DHV_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j2 --target hollyvane-cli >/dev/null
+cli=$PWD/build-bench/src/cli/hollyvane-cli
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+master=bench-pass1
+awk -v n="$entries" 'BEGIN {
+    print "Title,Link,User name,Password,Notes"
+    for (i = 0; i < n; i++) printf "Site %06d,https://site%d.example,user%d,pw-%d-secret,note %d\n", i, i, i, i, i
+}' >"$work/entries.csv"
+printf '%s\n%s\n' "$master" "$master" | "$cli" --profile "$work/hollyvane.ini" import "$work/entries.csv" --format csv
+
+# The median of the runs, in milliseconds.
+median() {
+    local times=() start end
+    for ((r = 0; r < runs; r++)); do
+        start=$(date +%s%N)
+        "$@" >/dev/null
+        end=$(date +%s%N)
+        times+=($(((end - start) / 1000000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
+ls_hollyvane() { printf '%s\n' "$master" | "$cli" --profile "$work/hollyvane.ini" ls; }
+lines=$(ls_hollyvane | wc -l)
+[[ $lines == "$entries" ]] || { echo "hollyvane-cli ls listed $lines entries" >&2; exit 1; }
+ours=$(median ls_hollyvane)
+echo "hollyvane-cli ls, $entries entries: $ours ms (median of $runs)"
+
+if ! command -v keepassxc-cli >/dev/null; then
+    echo "keepassxc-cli is not installed: no comparison"
+    exit 0
+fi
+awk -v n="$entries" 'BEGIN {
+    print "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KeePassFile><Root><Group><Name>Root</Name>"
+    for (i = 0; i < n; i++)
+        printf "<Entry><UUID>%s</UUID><String><Key>Title</Key><Value>Site %06d</Value></String>" \
+               "<String><Key>URL</Key><Value>https://site%d.example</Value></String>" \
+               "<String><Key>UserName</Key><Value>user%d</Value></String>" \
+               "<String><Key>Password</Key><Value>pw-%d-secret</Value></String></Entry>\n", \
+               sprintf("%022dAA==", i), i, i, i, i
+    print "</Group></Root></KeePassFile>"
+}' >"$work/entries.xml"
+printf '%s\n%s\n' "$master" "$master" | keepassxc-cli import -q "$work/entries.xml" "$work/peer.kdbx" >/dev/null
+ls_keepassxc() { printf '%s\n' "$master" | keepassxc-cli ls -q -R -f "$work/peer.kdbx"; }
+theirs=$(median ls_keepassxc)
+echo "keepassxc-cli ls -R -f, $entries entries: $theirs ms (median of $runs)"
+awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "hollyvane-cli is %.1f times as fast\n", a / (b > 0 ? b : 1) }'

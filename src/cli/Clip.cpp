@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// clip: the window's copy buttons, through the same protected clipboard.
+#include "Command.h"
+#include "Terminal.h"
+#include "Vault.h"
+
+#include "IniFile.h"
+#include "SecretClipboard.h"
+#include "SignalExit.h"
+#include "SysUtils.h"
+
+#include <QCoreApplication>
+
+using namespace CommandSupport;
+
+namespace {
+
+int Clip(const QCommandLineParser &parser, TVault &vault)
+{
+    const QString title = TitleArgument(parser);
+    const QString field = parser.value(QStringLiteral("field"));
+    if (field != QLatin1String("user") && field != QLatin1String("password"))
+        UsageError(QStringLiteral("--field takes user or password"));
+    const int seconds = NumberOption(parser, QStringLiteral("seconds"), 1, 3600, TSecretClipboard::ClearAfterMs / 1000);
+    TRecord record;
+    {
+        const auto ini = vault.Open();
+        record = vault.FindOne(*ini, title).Record;
+    }
+    const QString text = Trim(field == QLatin1String("user") ? record.Name : record.Pass);
+    if (text.isEmpty())
+        UsageError(QStringLiteral("\"%1\" has no %2").arg(Trim(record.Title), field == QLatin1String("user") ? QStringLiteral("user name") : field));
+    // Ctrl+C ends the run through the exit routines, which clear the clipboard.
+    InstallSignalExit();
+    TSecretClipboard clipboard;
+    clipboard.ClearTimer()->setInterval(seconds * 1000);
+    QObject::connect(clipboard.ClearTimer(), &QTimer::timeout, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    clipboard.Copy(text);
+    Complain(QStringLiteral("the %1 of \"%2\" is on the clipboard for %3 seconds (Ctrl+C clears it now)")
+                 .arg(field == QLatin1String("user") ? QStringLiteral("user name") : field, Trim(record.Title))
+                 .arg(seconds));
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+QList<TCommand> ClipCommands()
+{
+    return {
+        {QStringLiteral("clip"),
+         QStringLiteral("Copies a password (or user name) to the clipboard, hidden from clipboard managers, and "
+                        "clears it after a while; needs a graphical session."),
+         QStringLiteral("TITLE"),
+         [](QCommandLineParser &p) {
+             p.addPositionalArgument(QStringLiteral("title"), QStringLiteral("The entry's title, in any case."));
+             p.addOption({QStringLiteral("field"), QStringLiteral("user or password (the default)."),
+                          QStringLiteral("FIELD"), QStringLiteral("password")});
+             p.addOption({QStringLiteral("seconds"),
+                          QStringLiteral("Clears the clipboard after this many seconds (default %1).")
+                              .arg(TSecretClipboard::ClearAfterMs / 1000),
+                          QStringLiteral("N")});
+         },
+         Clip},
+    };
+}

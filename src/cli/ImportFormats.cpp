@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ImportFormats.h"
+
+#include <QUrl>
+
+namespace {
+
+// Where each field comes from: a column name of the format, empty for none.
+struct TLayout
+{
+    const char *Name;
+    const char *Group;
+    const char *Title;
+    const char *Link;
+    const char *User;
+    const char *Password;
+    const char *Notes;
+    // The group column is a path that starts with the database's top group ("Root", or
+    // "Passwords" as keepassxc-cli names it), which is left out.
+    bool GroupHasTop = false;
+};
+
+// The column names as the programs write them (KeePassXC 2.7, Bitwarden's individual vault,
+// Chrome's and Firefox's password exports).
+constexpr TLayout Layouts[] = {
+    {"keepassxc", "Group", "Title", "URL", "Username", "Password", "Notes", true},
+    {"bitwarden", "folder", "name", "login_uri", "login_username", "login_password", "notes"},
+    {"chrome", "", "name", "url", "username", "password", "note"},
+    {"firefox", "", "", "url", "username", "password", ""},
+    {"csv", "", "Title", "Link", "User name", "Password", "Notes"},
+};
+
+const TLayout *FindLayout(const QString &format)
+{
+    for (const TLayout &layout : Layouts)
+        if (format == QLatin1String(layout.Name))
+            return &layout;
+    return nullptr;
+}
+
+// The group or folder, followed by "/", to go in front of the title.
+QString GroupPrefix(const TLayout &layout, QString group)
+{
+    if (layout.GroupHasTop)
+        group = group.section(u'/', 1);
+    return group.isEmpty() ? group : group + u'/';
+}
+
+} // namespace
+
+namespace ImportFormats {
+
+QStringList Names()
+{
+    QStringList names;
+    for (const TLayout &layout : Layouts)
+        names.append(QLatin1String(layout.Name));
+    return names;
+}
+
+QStringList ExportHeader()
+{
+    const TLayout &own = *FindLayout(QStringLiteral("csv"));
+    return {QLatin1String(own.Title), QLatin1String(own.Link), QLatin1String(own.User), QLatin1String(own.Password),
+            QLatin1String(own.Notes)};
+}
+
+QList<TRecord> Entries(const QString &format, const QList<QStringList> &records, QString &error)
+{
+    const TLayout *layout = FindLayout(format);
+    if (!layout) {
+        error = QStringLiteral("unknown format %1 (known: %2)").arg(format, Names().join(QStringLiteral(", ")));
+        return {};
+    }
+    const QStringList header = records.isEmpty() ? QStringList() : records.first();
+    // The column of a name, -1 for a field the format does not have; a missing column that the
+    // format has is an error, except the notes, which older exports leave out.
+    auto column = [&](const char *name, bool needed) {
+        if (!*name)
+            return qsizetype(-1);
+        for (qsizetype k = 0; k < header.size(); ++k)
+            if (header[k].trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return k;
+        if (needed && error.isEmpty())
+            error = QStringLiteral("not a %1 CSV file: it has no column \"%2\"").arg(format, QLatin1String(name));
+        return qsizetype(-1);
+    };
+    const qsizetype group = column(layout->Group, false);
+    const qsizetype title = column(layout->Title, true);
+    const qsizetype link = column(layout->Link, true);
+    const qsizetype user = column(layout->User, true);
+    const qsizetype password = column(layout->Password, true);
+    const qsizetype notes = column(layout->Notes, false);
+    if (!error.isEmpty())
+        return {};
+    QList<TRecord> entries;
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        const QStringList &record = records[r];
+        if (record.size() == 1 && record.first().isEmpty())
+            continue; // a blank line
+        auto value = [&record](qsizetype k) { return k >= 0 && k < record.size() ? record[k] : QString(); };
+        TRecord entry;
+        entry.Title = GroupPrefix(*layout, value(group)) + value(title);
+        entry.Link = value(link);
+        entry.Name = value(user);
+        entry.Pass = value(password);
+        entry.Notes = value(notes);
+        entry.Notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (value(title).trimmed().isEmpty())
+            entry.Title = GroupPrefix(*layout, value(group)) + QUrl(entry.Link).host(); // Firefox keeps no titles
+        if (entry.Title.trimmed().isEmpty())
+            entry.Title = entry.Link.isEmpty() ? QStringLiteral("(untitled)") : entry.Link;
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace ImportFormats

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "RecordStore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The CSV files that other password managers export, and this program's own, read as entries.
+namespace ImportFormats {
+
+// keepassxc, bitwarden, chrome, firefox and csv (the export's own columns).
+QStringList Names();
+// The columns the export writes, in order; the csv format reads them.
+QStringList ExportHeader();
+
+// The entries of a parsed CSV file (its first record the column names), mapped from the
+// format's columns: title, link, user name, password and notes; a group or folder goes in front
+// of the title ("Banking/My bank"). A file without a column the format needs gives an empty list
+// and the reason in error.
+QList<TRecord> Entries(const QString &format, const QList<QStringList> &records, QString &error);
+
+} // namespace ImportFormats

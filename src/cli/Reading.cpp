@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ls, show and info: commands that only read the vault.
+#include "Command.h"
+#include "Vault.h"
+
+#include "IniFile.h"
+#include "SysUtils.h"
+#include "TitleSearch.h"
+#include "iDat.h"
+
+#include <QFileInfo>
+
+using namespace CommandSupport;
+
+namespace {
+
+const QStringList FieldNames{QStringLiteral("title"), QStringLiteral("link"), QStringLiteral("user"),
+                             QStringLiteral("password"), QStringLiteral("notes")};
+
+int Ls(const QCommandLineParser &parser, TVault &vault)
+{
+    QStringList lines;
+    {
+        const auto ini = vault.Open();
+        lines = vault.Store(*ini).ScanCatalogue().Lines;
+    }
+    QString out;
+    for (const QString &line : TTitleSearch().Find(lines, parser.positionalArguments().join(u' ')))
+        out += TTitleSearch::Title(line).toString() + u'\n';
+    Print(out);
+    return 0;
+}
+
+QString FieldValue(const TRecord &record, const QString &field)
+{
+    const QString values[] = {record.Title, record.Link, record.Name, record.Pass, record.Notes};
+    return values[FieldNames.indexOf(field)];
+}
+
+int Show(const QCommandLineParser &parser, TVault &vault)
+{
+    const QString title = TitleArgument(parser);
+    const QString field = parser.value(QStringLiteral("field"));
+    if (!field.isEmpty() && !FieldNames.contains(field))
+        UsageError(QStringLiteral("--field takes one of %1").arg(FieldNames.join(QStringLiteral(", "))));
+    const auto ini = vault.Open();
+    const TRecord record = vault.FindOne(*ini, title).Record;
+    if (!field.isEmpty()) {
+        Print(FieldValue(record, field) + u'\n');
+        return 0;
+    }
+    const bool showPassword = parser.isSet(QStringLiteral("show-password"));
+    QString notes = record.Notes;
+    notes.replace(u'\n', QStringLiteral("\n       "));
+    Print(QStringLiteral("Title: %1\nLink: %2\nUser name: %3\nPassword: %4\nNotes: %5\n")
+              .arg(record.Title, record.Link, record.Name,
+                   showPassword || record.Pass.isEmpty() ? record.Pass : QStringLiteral("********"), notes));
+    return 0;
+}
+
+QString Format(const TVault &vault, const TIniFile &ini)
+{
+    if (ini.IsSealed())
+        return QStringLiteral("sealed");
+    return vault.HasPassword() ? QStringLiteral("Windows format") : QStringLiteral("not enciphered");
+}
+
+int Info(const QCommandLineParser &, TVault &vault)
+{
+    const auto ini = vault.Open();
+    const int count = int(vault.Store(*ini).ScanCatalogue().Lines.size());
+    const int minutes = vault.Setup().Timeout / 60000;
+    Print(QStringLiteral("Profile file: %1\nKey file: %2\nFormat: %3\nEntries: %4\nIdle time: %5\n")
+              .arg(vault.ProfilePath(), vault.KeyPath(), Format(vault, *ini))
+              .arg(count)
+              .arg(vault.Setup().Timeout > 0 ? QStringLiteral("%1 minutes").arg(minutes) : QStringLiteral("none")));
+    return 0;
+}
+
+} // namespace
+
+QList<TCommand> ReadingCommands()
+{
+    return {
+        {QStringLiteral("ls"), QStringLiteral("Lists the titles in the window's order; WORDS find titles as the window's "
+                                              "search does."),
+         QStringLiteral("[WORDS...]"),
+         [](QCommandLineParser &p) {
+             p.addPositionalArgument(QStringLiteral("words"), QStringLiteral("Words that every title listed holds."),
+                                     QStringLiteral("[WORDS...]"));
+         },
+         Ls},
+        {QStringLiteral("show"), QStringLiteral("Shows an entry, the password hidden."), QStringLiteral("TITLE"),
+         [](QCommandLineParser &p) {
+             p.addPositionalArgument(QStringLiteral("title"), QStringLiteral("The entry's title, in any case."));
+             p.addOption({QStringLiteral("field"), QStringLiteral("Only this field: title, link, user, password or notes."),
+                          QStringLiteral("FIELD")});
+             p.addOption({QStringLiteral("show-password"), QStringLiteral("Shows the password too.")});
+         },
+         Show},
+        {QStringLiteral("info"), QStringLiteral("Shows the files, their format, the number of entries and the idle time."),
+         QString(), [](QCommandLineParser &) {}, Info},
+    };
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Vault.h"
+
+#include "DataFolder.h"
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "Process.h"
+#include "SealedVault.h"
+#include "SysUtils.h"
+#include "iDat.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int AlreadyRunning = 3;
+
+[[noreturn]] void Fail(const QString &message, int code = 1)
+{
+    Complain(message);
+    ExitProcess(code);
+}
+
+// The window's file of this extension: named after the window program, in its data folder.
+QString WindowFile(const QString &ext)
+{
+    return QFileInfo(DataFilePath(ext)).dir().filePath(QStringLiteral("hollyvane") + ext);
+}
+
+} // namespace
+
+TVault::TVault(const QString &profile)
+    : FProfile(profile.isEmpty() ? WindowFile(QStringLiteral(".ini")) : QFileInfo(profile).absoluteFilePath())
+{
+    SetDialogPresenter(&FPresenter);
+    FDat = std::make_unique<TdmiDat>(&FPrompt, KeyPath(), &FNewPrompt);
+    SealedVault::SetKeeper(FDat.get());
+}
+
+TVault::~TVault()
+{
+    SealedVault::SetKeeper(nullptr);
+    SetDialogPresenter(nullptr);
+}
+
+QString TVault::KeyPath() const
+{
+    return ChangeFileExt(FProfile, QStringLiteral(".dat"));
+}
+
+bool TVault::HasPassword() const
+{
+    return TdmiDat::IsPasswordSet(FDat->GetSeed(), FDat->GetDimmer());
+}
+
+void TVault::LockForWriting()
+{
+    // The lock lives until the exit routines have let it go, however the run ends.
+    FLock = std::make_shared<QLockFile>(ChangeFileExt(FProfile, QStringLiteral(".lock")));
+    FLock->setStaleLockTime(0);
+    if (FLock->tryLock(0)) {
+        AddExitRoutine([lock = FLock] { lock->unlock(); });
+        return;
+    }
+    if (FLock->error() == QLockFile::LockFailedError)
+        Fail(QStringLiteral("Hollyvane is running with %1: close it first").arg(FProfile), AlreadyRunning);
+}
+
+std::unique_ptr<TIniFile> TVault::Open(bool create)
+{
+    auto ini = std::make_unique<TIniFile>(FProfile);
+    if (!FileExists(FProfile)) {
+        if (!create)
+            Fail(QStringLiteral("there is no vault at %1 (add an entry or import to make one)").arg(FProfile));
+        // A new vault starts as the window starts one: the default timeout, then a new password.
+        TRecordStore(*ini, *FDat, 0, 0).WriteSetup({}, true);
+        FPresenter.AnswerYes = true;
+    }
+    FSetup = TRecordStore::ReadSetup(*ini);
+    // Without a password the entries are plain: the scan shows first whether the offer of a new
+    // password would go over enciphered entries.
+    const bool passwordSet = TdmiDat::IsPasswordSet(FSetup.Seed, FSetup.Dimmer);
+    TCatalogue catalogue;
+    if (!passwordSet)
+        catalogue = Store(*ini).ScanCatalogue();
+    if (catalogue.Enciphered)
+        Fail(QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its settings hold no "
+                            "password.")
+                 .arg(FProfile),
+             ExitProfileDamaged);
+    const bool noEntries = catalogue.Lines.isEmpty();
+    const bool newPassword = FDat->Unlock(FSetup.Seed, FSetup.Dimmer, TRecordStore::ReadVerifier(*ini), noEntries) == 1;
+    const QString verifier = FDat->NewVerifier();
+    FSetup.Seed = FDat->GetSeed();
+    FSetup.Dimmer = FDat->GetDimmer();
+    TRecordStore store = Store(*ini);
+    if (newPassword) {
+        // The settings and every entry under the new password; a new vault is sealed from the start.
+        store.WriteSetup(FSetup, false);
+        store.WriteVerifier(verifier);
+        store.RekeyAll(catalogue.Count);
+        if (noEntries) {
+            FDat->MakeVaultKey();
+            ini->SetSealed(true);
+        }
+    } else if (!verifier.isEmpty() && FLock) {
+        store.WriteVerifier(verifier);
+    }
+    return ini;
+}
+
+TRecordStore TVault::Store(TIniFile &ini) const
+{
+    return TRecordStore(ini, *FDat, FSetup.Seed, FSetup.Dimmer);
+}
+
+QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title) const
+{
+    const QString wanted = Trim(title);
+    const QString listed = Trim(ListTitle(wanted));
+    QList<TFoundEntry> found;
+    const TRecordStore store = Store(ini);
+    for (const QString &line : catalogue.Lines) {
+        if (Trim(line.left(Profile::ListTitleWidth)).compare(listed, Qt::CaseInsensitive) != 0)
+            continue;
+        const int recNo = StrToInt(Trim(line.mid(Profile::ListTitleWidth)));
+        TRecord record = store.ReadRecord(RecordSection(recNo));
+        if (Trim(record.Title).compare(wanted, Qt::CaseInsensitive) == 0)
+            found.append({recNo, std::move(record)});
+    }
+    return found;
+}
+
+TFoundEntry TVault::FindOne(TIniFile &ini, const QString &title) const
+{
+    const QList<TFoundEntry> found = Find(ini, Store(ini).ScanCatalogue(), title);
+    if (found.isEmpty())
+        Fail(QStringLiteral("no entry is titled \"%1\"").arg(Trim(title)));
+    if (found.size() > 1) {
+        QString list;
+        for (const TFoundEntry &entry : found)
+            list += QStringLiteral("\n  %1 (entry %2)").arg(Trim(entry.Record.Title)).arg(entry.RecNo);
+        Fail(QStringLiteral("%1 entries are titled \"%2\":%3").arg(found.size()).arg(Trim(title), list));
+    }
+    return found.first();
+}

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "RecordStore.h"
+#include "Terminal.h"
+
+#include <QList>
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+
+class TIniFile;
+class TdmiDat;
+
+// One found entry: its record number and its fields.
+struct TFoundEntry
+{
+    int RecNo = 0;
+    TRecord Record;
+};
+
+// The profile file and the key file beside it, opened as the window opens them at its start:
+// the same damage checks, the same unlock (master password, check value, verifier, sealed
+// files), the same exit codes. Every store operation reads the file once and writes it once.
+class TVault
+{
+public:
+    // profile empty: the files the window uses (hollyvane.ini and hollyvane.dat in its data folder).
+    explicit TVault(const QString &profile);
+    ~TVault();
+
+    const QString &ProfilePath() const { return FProfile; }
+    QString KeyPath() const;
+
+    // Takes the window's lock on the files for a command that writes; a running window (or
+    // another writer) ends the run with 3.
+    void LockForWriting();
+
+    // Unlocks the vault and returns the file as read, for the command's first store operation.
+    // A missing profile file ends the run with 1 unless create is set: then a new vault is made
+    // as the window makes one, asking for its new password, and sealed; the command's write
+    // writes it. A vault without a password opens as it is, plain. A command that writes also
+    // writes a verifier that the file lacked.
+    std::unique_ptr<TIniFile> Open(bool create = false);
+    TRecordStore Store(TIniFile &ini) const;
+    const TSetup &Setup() const { return FSetup; }
+    // Whether the vault is kept under a master password.
+    bool HasPassword() const;
+    TdmiDat &Dat() { return *FDat; }
+
+    // The entries whose title is this one without regard to case (the list's 80 characters
+    // first, then the whole title), in file order.
+    QList<TFoundEntry> Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title) const;
+    // The one entry of this title; none or several end the run with 1, several listed.
+    TFoundEntry FindOne(TIniFile &ini, const QString &title) const;
+
+private:
+    QString FProfile;
+    TTerminalPrompt FPrompt;
+    TTerminalNewPrompt FNewPrompt;
+    TTerminalPresenter FPresenter;
+    std::unique_ptr<TdmiDat> FDat;
+    std::shared_ptr<QLockFile> FLock;
+    TSetup FSetup;
+};

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// hollyvane-cli: the vault of Hollyvane on the command line.
+//
+// Exit codes: 0 success; 1 a usage error (also an unknown entry, an unreadable CSV file, no
+// display for clip); 2 no password was given; 3 the window runs with the same files; 4 the
+// profile file is damaged; 5 a wrong password; 6 no key could be derived from the password;
+// 9 the master key file is missing or could not be read or created.
+#include "CommandLine.h"
+#include "Terminal.h"
+
+#include "Display.h"
+#include "Exceptions.h"
+#include "Hardening.h"
+#include "Process.h"
+
+#include <QGuiApplication>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    HardenProcess();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    std::unique_ptr<QCoreApplication> application;
+    if (NeedsDisplay(arguments)) {
+        if (!HasDisplay(QProcessEnvironment::systemEnvironment())) {
+            Complain(QStringLiteral("clip needs a graphical session, and none was found (DISPLAY and WAYLAND_DISPLAY "
+                                    "are not set)"));
+            return 1;
+        }
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("hollyvane-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HV_VERSION));
+    int code = 1;
+    try {
+        code = RunCommandLine(arguments);
+    } catch (const Exception &e) {
+        Complain(e.Message());
+    }
+    RunExitRoutines();
+    return code;
+}
