@@ -4,18 +4,23 @@
 #
 # The program keeps its data files beside its real executable, so the launcher on the PATH is
 # a relative symbolic link to it, and the menu entry names the real executable's absolute path.
+# hollyvane-cli, installed beside it to find the same files, gets its link the same way.
 
 set(_hv_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(_hv_exe "${CMAKE_INSTALL_PREFIX}/${HV_INSTALL_APPDIR}/hollyvane") # where it runs from
-set(_hv_link "${_hv_root}/${HV_INSTALL_BINDIR}/hollyvane")
 set(_hv_entry "${_hv_root}/share/applications/hollyvane.desktop")
 
-# <prefix>/bin/hollyvane -> ../lib/hollyvane/hollyvane
-file(RELATIVE_PATH _hv_target "${CMAKE_INSTALL_PREFIX}/${HV_INSTALL_BINDIR}" "${_hv_exe}")
-message(STATUS "Installing: ${_hv_link} -> ${_hv_target}")
+# <prefix>/bin/hollyvane -> ../lib/hollyvane/hollyvane, and hollyvane-cli's likewise
 file(MAKE_DIRECTORY "${_hv_root}/${HV_INSTALL_BINDIR}")
-file(REMOVE "${_hv_link}")
-file(CREATE_LINK "${_hv_target}" "${_hv_link}" SYMBOLIC)
+foreach(_hv_program hollyvane hollyvane-cli)
+    set(_hv_link "${_hv_root}/${HV_INSTALL_BINDIR}/${_hv_program}")
+    file(RELATIVE_PATH _hv_target "${CMAKE_INSTALL_PREFIX}/${HV_INSTALL_BINDIR}"
+         "${CMAKE_INSTALL_PREFIX}/${HV_INSTALL_APPDIR}/${_hv_program}")
+    message(STATUS "Installing: ${_hv_link} -> ${_hv_target}")
+    file(REMOVE "${_hv_link}")
+    file(CREATE_LINK "${_hv_target}" "${_hv_link}" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_hv_link}")
+endforeach()
 
 # A string value of a desktop entry escapes the backslash. Exec quotes a path that holds a
 # reserved character, escaping ", `, $ and \ inside the quotes, and doubles the percent sign.
@@ -34,4 +39,4 @@ string(REPLACE "%" "%%" HV_DESKTOP_EXEC "${HV_DESKTOP_EXEC}")
 message(STATUS "Installing: ${_hv_entry}")
 configure_file("${HV_DESKTOP_TEMPLATE}" "${_hv_entry}" @ONLY)
 
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_hv_link}" "${_hv_entry}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_hv_entry}")

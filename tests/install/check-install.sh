@@ -67,4 +67,11 @@ for _ in $(seq 100); do
 done
 [[ -f $prefix/lib/hollyvane/hollyvane.ini ]] || fail "no hollyvane.ini beside the executable"
 [[ ! -e $prefix/bin/hollyvane.ini && ! -e $work/hollyvane.ini ]] || fail "hollyvane.ini made beside the link"
+
+# hollyvane-cli beside it, through its own link, on the same files; its manual page and completion.
+[[ $(readlink "$prefix/bin/hollyvane-cli") == ../lib/hollyvane/hollyvane-cli ]] || fail "no link to hollyvane-cli"
+[[ -f $prefix/share/man/man1/hollyvane-cli.1.gz ]] || fail "no manual page of hollyvane-cli"
+[[ -f $prefix/share/bash-completion/completions/hollyvane-cli ]] || fail "no completion of hollyvane-cli"
+info=$("$prefix/bin/hollyvane-cli" info </dev/null) || fail "hollyvane-cli info: $info"
+grep -qxF "Profile file: $prefix/lib/hollyvane/hollyvane.ini" <<<"$info" || fail "hollyvane-cli info: $info"
 echo "install layout ok"

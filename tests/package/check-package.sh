@@ -23,6 +23,9 @@ deb=$work/hollyvane_${version}_amd64.deb
 dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$work/contents"
 for entry in \
     "-rwxr-xr-x root/root ./usr/bin/hollyvane" \
+    "-rwxr-xr-x root/root ./usr/bin/hollyvane-cli" \
+    "-rw-r--r-- root/root ./usr/share/man/man1/hollyvane-cli.1.gz" \
+    "-rw-r--r-- root/root ./usr/share/bash-completion/completions/hollyvane-cli" \
     "-rw-r--r-- root/root ./usr/share/applications/hollyvane.desktop" \
     "-rw-r--r-- root/root ./usr/share/metainfo/org.hollyvane.hollyvane.metainfo.xml" \
     "-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/hollyvane.png" \
@@ -47,17 +50,19 @@ for library in libqt6widgets6 libqt6network6 libsodium23 libc6; do
 done
 
 dpkg-deb -x "$deb" "$work/root"
-program=$work/root/usr/bin/hollyvane
-readelf -SW "$program" >"$work/sections"
-for section in .symtab .debug_info .comment; do
-    ! grep -qF " $section " "$work/sections" || fail "the program keeps its $section section"
+for name in hollyvane hollyvane-cli; do
+    program=$work/root/usr/bin/$name
+    readelf -SW "$program" >"$work/sections"
+    for section in .symtab .debug_info .comment; do
+        ! grep -qF " $section " "$work/sections" || fail "$name keeps its $section section"
+    done
+    readelf -hldW "$program" >"$work/elf"
+    grep -Eq 'Type: +DYN' "$work/elf" || fail "$name is not a position-independent executable"
+    grep -q GNU_RELRO "$work/elf" || fail "$name has no RELRO segment"
+    grep -Eq 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' "$work/elf" || fail "$name does not bind at once"
+    readelf --dyn-syms -W "$program" >"$work/symbols"
+    grep -q __stack_chk_fail "$work/symbols" || fail "$name has no stack protector"
 done
-readelf -hldW "$program" >"$work/elf"
-grep -Eq 'Type: +DYN' "$work/elf" || fail "the program is not a position-independent executable"
-grep -q GNU_RELRO "$work/elf" || fail "the program has no RELRO segment"
-grep -Eq 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' "$work/elf" || fail "the program does not bind at once"
-readelf --dyn-syms -W "$program" >"$work/symbols"
-grep -q __stack_chk_fail "$work/symbols" || fail "the program has no stack protector"
 
 copyright=$work/root/usr/share/doc/hollyvane/copyright
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
@@ -79,8 +84,11 @@ man_page=$(zcat "$man_file")
 for section in "EXIT STATUS" FILES KEYS ENVIRONMENT SECURITY; do
     grep -qx ".SH $section" <<<"$man_page" || fail "the manual page has no $section"
 done
-man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_file" 2>&1 >/dev/null)
-[[ -z $man_warnings ]] || fail "man reports: $man_warnings"
+for page in hollyvane hollyvane-cli; do
+    man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+    [[ -z $man_warnings ]] || fail "man reports on $page.1: $man_warnings"
+done
+bash -n "$work/root/usr/share/bash-completion/completions/hollyvane-cli" || fail "the completion is not bash"
 
 lintian --no-cfg -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
 if grep -Eq '^E: |^[EWIPX]: [^ ]+: [^ ]*(hardening|copyright)' "$work/lintian.log"; then
