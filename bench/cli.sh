@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # hollyvane-cli ls on 50,000 entries, beside keepassxc-cli ls on the same entries when
 # keepassxc-cli is installed. Both vaults are made from one generated list: hollyvane-cli imports
-# it as CSV, keepassxc-cli as KeePass XML. Usage: bench/cli.sh [ENTRIES] [RUNS]
+# it as CSV, keepassxc-cli as KeePass XML. hollyvane-cli is timed on the vault as the import
+# makes it (sealed: its key derived with Argon2id at every opening) and in the Windows format.
+# Every run includes the start of the process and the reading of the password from a pipe.
+# Usage: bench/cli.sh [ENTRIES] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 entries=${1:-50000}
@@ -38,8 +41,11 @@ median() {
 ls_hollyvane() { printf '%s\n' "$master" | "$cli" --profile "$work/hollyvane.ini" ls; }
 lines=$(ls_hollyvane | wc -l)
 [[ $lines == "$entries" ]] || { echo "hollyvane-cli ls listed $lines entries" >&2; exit 1; }
+sealed=$(median ls_hollyvane)
+echo "hollyvane-cli ls, $entries entries, sealed: $sealed ms (median of $runs)"
+printf '%s\n' "$master" | "$cli" --profile "$work/hollyvane.ini" unseal
 ours=$(median ls_hollyvane)
-echo "hollyvane-cli ls, $entries entries: $ours ms (median of $runs)"
+echo "hollyvane-cli ls, $entries entries, Windows format: $ours ms (median of $runs)"
 
 if ! command -v keepassxc-cli >/dev/null; then
     echo "keepassxc-cli is not installed: no comparison"
@@ -55,8 +61,11 @@ awk -v n="$entries" 'BEGIN {
                sprintf("%022dAA==", i), i, i, i, i
     print "</Group></Root></KeePassFile>"
 }' >"$work/entries.xml"
-printf '%s\n%s\n' "$master" "$master" | keepassxc-cli import -q "$work/entries.xml" "$work/peer.kdbx" >/dev/null
+printf '%s\n%s\n' "$master" "$master" | keepassxc-cli import -q -p "$work/entries.xml" "$work/peer.kdbx" >/dev/null
 ls_keepassxc() { printf '%s\n' "$master" | keepassxc-cli ls -q -R -f "$work/peer.kdbx"; }
 theirs=$(median ls_keepassxc)
 echo "keepassxc-cli ls -R -f, $entries entries: $theirs ms (median of $runs)"
-awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "hollyvane-cli is %.1f times as fast\n", a / (b > 0 ? b : 1) }'
+for format in sealed ours; do
+    awk -v a="$theirs" -v b="${!format}" -v f="$format" \
+        'BEGIN { printf "hollyvane-cli (%s) is %.1f times as fast\n", f == "ours" ? "Windows format" : f, a / (b > 0 ? b : 1) }'
+done

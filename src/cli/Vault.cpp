@@ -7,6 +7,7 @@
 #include "Process.h"
 #include "SealedVault.h"
 #include "SysUtils.h"
+#include "VaultOpening.h"
 #include "iDat.h"
 
 #include <QDir>
@@ -80,33 +81,18 @@ std::unique_ptr<TIniFile> TVault::Open(bool create)
     FSetup = TRecordStore::ReadSetup(*ini);
     // Without a password the entries are plain: the scan shows first whether the offer of a new
     // password would go over enciphered entries.
-    const bool passwordSet = TdmiDat::IsPasswordSet(FSetup.Seed, FSetup.Dimmer);
     TCatalogue catalogue;
-    if (!passwordSet)
+    if (!TdmiDat::IsPasswordSet(FSetup.Seed, FSetup.Dimmer))
         catalogue = Store(*ini).ScanCatalogue();
-    if (catalogue.Enciphered)
-        Fail(QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its settings hold no "
-                            "password.")
-                 .arg(FProfile),
-             ExitProfileDamaged);
-    const bool noEntries = catalogue.Lines.isEmpty();
-    const bool newPassword = FDat->Unlock(FSetup.Seed, FSetup.Dimmer, TRecordStore::ReadVerifier(*ini), noEntries) == 1;
-    const QString verifier = FDat->NewVerifier();
+    RefuseDamagedFile(catalogue, FProfile);
+    const bool newPassword
+        = FDat->Unlock(FSetup.Seed, FSetup.Dimmer, TRecordStore::ReadVerifier(*ini), catalogue.Lines.isEmpty()) == 1;
     FSetup.Seed = FDat->GetSeed();
     FSetup.Dimmer = FDat->GetDimmer();
-    TRecordStore store = Store(*ini);
-    if (newPassword) {
-        // The settings and every entry under the new password; a new vault is sealed from the start.
-        store.WriteSetup(FSetup, false);
-        store.WriteVerifier(verifier);
-        store.RekeyAll(catalogue.Count);
-        if (noEntries) {
-            FDat->MakeVaultKey();
-            ini->SetSealed(true);
-        }
-    } else if (!verifier.isEmpty() && FLock) {
-        store.WriteVerifier(verifier);
-    }
+    if (newPassword)
+        WriteNewPassword(*ini, *FDat, catalogue.Count, catalogue.Lines.isEmpty(), FSetup.Timeout, FDat->NewVerifier());
+    else if (!FDat->NewVerifier().isEmpty() && FLock)
+        Store(*ini).WriteVerifier(FDat->NewVerifier()); // a file without a verifier gains one when this run writes
     return ini;
 }
 

@@ -28,6 +28,7 @@
 #include "SecretEdit.h"
 #include "Shell.h"
 #include "SysUtils.h"
+#include "VaultOpening.h"
 #include "iDat.h"
 
 #include <QAction>
@@ -270,12 +271,8 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     TCatalogue catalogue;
     if (!passwordSet)
         catalogue = TRecordStore(*ini, *dmiDat, FSeed, FDimmer).ScanCatalogue(FPlaces->Lines());
-    if (FCount == NotShownYet && catalogue.Enciphered) {
-        const QString damaged = QStringLiteral("The profile file %1 is damaged: its entries are enciphered but its "
-                                               "settings hold no password.");
-        MessageDlg(damaged.arg(FDataFile), TMsgDlgType::Error, mbOK, 0);
-        ExitProcess(ExitProfileDamaged);
-    }
+    if (FCount == NotShownYet)
+        RefuseDamagedFile(catalogue, FDataFile);
     bool rekey = false;
     QString verifier;
     if (FCount == NotShownYet) {
@@ -294,14 +291,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     FPlaces->Fill(std::move(catalogue.Lines));
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
-        store.WriteSetup({dmiDat->GetSeed(), dmiDat->GetDimmer(), FTimeout}, false);
-        if (!verifier.isEmpty())
-            store.WriteVerifier(verifier);
-        store.RekeyAll(catalogue.Count);
-        if (noEntries) { // a new vault is sealed from the start
-            dmiDat->MakeVaultKey();
-            ini->SetSealed(true);
-        }
+        WriteNewPassword(*ini, *dmiDat, catalogue.Count, noEntries, FTimeout, verifier);
         ini->UpdateFile();
         if (catalogue.Count > 0) // a key beside a profile file without entries may be another one's
             dmiDat->RemoveOldMasterKey();

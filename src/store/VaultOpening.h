@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class TIniFile;
+class TdmiDat;
+struct TCatalogue;
+
+// The rules of a profile file's first opening, the same in the window and in hollyvane-cli.
+
+// Settings that hold no password over enciphered entries: the file is damaged, and the offer
+// of a new password would lose the entries. Says so and ends the process with
+// ExitProfileDamaged. plainScan is the catalogue scanned before the unlock.
+void RefuseDamagedFile(const TCatalogue &plainScan, const QString &fileName);
+
+// After an unlock that set a new password: the settings (timeout kept), its verifier (when not
+// empty) and every entry below count (the catalogue scan's) under it, in ini's memory (the
+// caller writes the file once). A vault without entries (none listed) is sealed from the start.
+void WriteNewPassword(TIniFile &ini, TdmiDat &dat, int count, bool noEntries, int timeout, const QString &verifier);
