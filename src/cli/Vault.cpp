@@ -3,6 +3,7 @@
 
 #include "DataFolder.h"
 #include "Dialogs.h"
+#include "FileLock.h"
 #include "IniFile.h"
 #include "Process.h"
 #include "SealedVault.h"
@@ -34,6 +35,10 @@ QString WindowFile(const QString &ext)
 TVault::TVault(const QString &profile)
     : FProfile(profile.isEmpty() ? WindowFile(QStringLiteral(".ini")) : QFileInfo(profile).absoluteFilePath())
 {
+    // The window's files are taken only from a folder it would keep them in.
+    if (profile.isEmpty())
+        if (const QString refused = PrepareDataFolder(); !refused.isEmpty())
+            Fail(refused, ExitFilesNotSafe);
     SetDialogPresenter(&FPresenter);
     FDat = std::make_unique<TdmiDat>(&FPrompt, KeyPath(), &FNewPrompt);
     SealedVault::SetKeeper(FDat.get());
@@ -58,14 +63,17 @@ bool TVault::HasPassword() const
 void TVault::LockForWriting()
 {
     // The lock lives until the exit routines have let it go, however the run ends.
-    FLock = std::make_shared<QLockFile>(ChangeFileExt(FProfile, QStringLiteral(".lock")));
-    FLock->setStaleLockTime(0);
-    if (FLock->tryLock(0)) {
-        AddExitRoutine([lock = FLock] { lock->unlock(); });
+    const QString lockFile = ChangeFileExt(FProfile, QStringLiteral(".lock"));
+    FLock = std::make_shared<TFileLock>(lockFile);
+    switch (FLock->TryLock()) {
+    case TFileLock::TResult::Taken:
+        AddExitRoutine([lock = FLock] { lock->Unlock(); });
         return;
-    }
-    if (FLock->error() == QLockFile::LockFailedError)
+    case TFileLock::TResult::Busy:
         Fail(QStringLiteral("Hollyvane is running with %1: close it first").arg(FProfile), AlreadyRunning);
+    case TFileLock::TResult::Failed:
+        Fail(QStringLiteral("Unable to lock %1: %2").arg(lockFile, FLock->ErrorString()), ExitFilesNotSafe);
+    }
 }
 
 std::unique_ptr<TIniFile> TVault::Open(bool create)

@@ -5,11 +5,11 @@
 #include "Terminal.h"
 
 #include <QList>
-#include <QLockFile>
 #include <QString>
 
 #include <memory>
 
+class TFileLock;
 class TIniFile;
 class TdmiDat;
 
@@ -34,7 +34,7 @@ public:
     QString KeyPath() const;
 
     // Takes the window's lock on the files for a command that writes; a running window (or
-    // another writer) ends the run with 3.
+    // another writer) ends the run with 3, a lock that cannot be taken at all with 7.
     void LockForWriting();
 
     // Unlocks the vault and returns the file as read, for the command's first store operation.
@@ -61,6 +61,6 @@ private:
     TTerminalNewPrompt FNewPrompt;
     TTerminalPresenter FPresenter;
     std::unique_ptr<TdmiDat> FDat;
-    std::shared_ptr<QLockFile> FLock;
+    std::shared_ptr<TFileLock> FLock;
     TSetup FSetup;
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real hollyvane-cli on vaults in a temporary folder: every command, the exit codes, and CSV
 // files as KeePassXC, Bitwarden, Chrome and Firefox write them.
+#include "FileLock.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -187,11 +187,11 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(int, code);
         MakeVault({{"Mail", "jane", "one"}});
-        QLockFile lock(FDir->filePath("hollyvane.lock"));
+        TFileLock lock(FDir->filePath("hollyvane.lock")); // as the window holds it
         if (damage == "no vault")
             QFile::remove(IniPath());
         if (damage == "locked")
-            QVERIFY(lock.tryLock(0));
+            QCOMPARE(lock.TryLock(), TFileLock::TResult::Taken);
         if (damage == "no password") {
             // Seed + Dimmer = 0 says "no password" over enciphered entries.
             QString ini = QString::fromLatin1(TestSupport::ReadBytes(IniPath()));

@@ -72,6 +72,6 @@ done
 [[ $(readlink "$prefix/bin/hollyvane-cli") == ../lib/hollyvane/hollyvane-cli ]] || fail "no link to hollyvane-cli"
 [[ -f $prefix/share/man/man1/hollyvane-cli.1.gz ]] || fail "no manual page of hollyvane-cli"
 [[ -f $prefix/share/bash-completion/completions/hollyvane-cli ]] || fail "no completion of hollyvane-cli"
-info=$("$prefix/bin/hollyvane-cli" info </dev/null) || fail "hollyvane-cli info: $info"
+info=$("${as_user[@]}" env HOME="$work" "$prefix/bin/hollyvane-cli" info </dev/null) || fail "hollyvane-cli info: $info"
 grep -qxF "Profile file: $prefix/lib/hollyvane/hollyvane.ini" <<<"$info" || fail "hollyvane-cli info: $info"
 echo "install layout ok"
