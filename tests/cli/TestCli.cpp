@@ -140,6 +140,7 @@ private slots:
         QCOMPARE(Cli({"rm", "Twin"}, {}).Code, 1);
         QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
         QCOMPARE(Cli({"ls"}, {}).Out, QStringLiteral("Twin\nTWIN\n"));
+        QVERIFY(Cli({"info"}, {}).Out.contains("\nFormat: not enciphered\nEntries: 2\n"));
     }
 
     void Generate()
