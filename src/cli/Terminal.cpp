@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Terminal.h"
 
-#include "PasswordStrength.h"
-#include "Process.h"
 #include "SysUtils.h"
-#include "iDat.h"
 
 #include <sodium.h>
 
@@ -56,8 +53,6 @@ bool Same(const TSecureBytes &a, const TSecureBytes &b)
     return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-const QString BadPassword = QStringLiteral("Bad Password");
-const QString PasswordsDiffer = QStringLiteral("The two passwords differ.");
 
 } // namespace
 
@@ -104,7 +99,7 @@ std::unique_ptr<TSecureBytes> ReadNewSecret(const QString &prompt, bool twiceFro
         const std::unique_ptr<TSecureBytes> again = ReadSecret(QStringLiteral("Repeat it"));
         if (!again)
             return nullptr;
-        QString complaint = Same(*first, *again) ? QString() : PasswordsDiffer;
+        QString complaint = Same(*first, *again) ? QString() : QStringLiteral("The two passwords differ");
         if (complaint.isEmpty() && check)
             complaint = check(View(*first));
         if (complaint.isEmpty())
@@ -116,41 +111,6 @@ std::unique_ptr<TSecureBytes> ReadNewSecret(const QString &prompt, bool twiceFro
 }
 
 } // namespace Terminal
-
-int TTerminalPrompt::ShowModal()
-{
-    FPassword = Terminal::ReadSecret(FCaption);
-    return FPassword ? mrOk : mrCancel;
-}
-
-std::unique_ptr<TSecureBytes> TTerminalNewPrompt::AskNewPassword(bool windowsFormat)
-{
-    const auto valid = [](QByteArrayView password) {
-        return TdmiDat::IsValidNewPassword(password) ? QString() : QStringLiteral("Password must be 8 to 64 characters");
-    };
-    std::unique_ptr<TSecureBytes> password = Terminal::ReadNewSecret(QStringLiteral("New password"), true, valid);
-    if (!password)
-        return nullptr;
-    const QByteArrayView typed = Terminal::View(*password);
-    if (windowsFormat && TdmiDat::CharacterCount(typed) > TdmiDat::WindowsPasswordLength)
-        Complain(QStringLiteral("Over 12 characters: the Windows program cannot open this vault."));
-    if (Terminal::InputIsTerminal()) {
-        const TPasswordStrength strength = EstimateStrength(typed);
-        Complain(QStringLiteral("%1: %2 to crack offline").arg(strength.Word(), strength.CrackTime));
-    }
-    return password;
-}
-
-int TTerminalPresenter::Message(const QString &, const QString &message, TMsgDlgType, TMsgDlgButtons buttons,
-                                TMsgDlgBtn)
-{
-    if (buttons & mbYes)
-        return AnswerYes ? mrYes : mrNo;
-    Complain(message);
-    if ((message == BadPassword || message == PasswordsDiffer) && !Terminal::InputIsTerminal())
-        ExitProcess(5);
-    return (buttons & mbOK) ? mrOk : mrCancel;
-}
 
 void Complain(const QString &message)
 {

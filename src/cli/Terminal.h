@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Dialogs.h"
-#include "NewPasswordPrompt.h"
-#include "PasswordPrompt.h"
 #include "SecureMemory.h"
 
 #include <QByteArrayView>
@@ -30,43 +27,6 @@ std::unique_ptr<TSecureBytes> ReadNewSecret(const QString &prompt, bool twiceFro
 QByteArrayView View(const TSecureBytes &secret);
 
 } // namespace Terminal
-
-// The master password for the key store's unlock ("Enter Password", "Confirm Password"), read
-// as above. The end of the input is a closed dialog.
-class TTerminalPrompt final : public TPasswordPrompt
-{
-public:
-    void SetCaption(const QString &caption) override { FCaption = caption; }
-    void SetHeight(int) override {}
-    void SetPasswordChar(QChar) override {}
-    void SetHint(const QString &) override {}
-    int ShowModal() override;
-    std::unique_ptr<TSecureBytes> TakePassword() override { return std::move(FPassword); }
-
-private:
-    QString FCaption;
-    std::unique_ptr<TSecureBytes> FPassword;
-};
-
-// A new master password, as the window's dialog takes it: typed twice, 8 to 64 characters.
-class TTerminalNewPrompt final : public TNewPasswordPrompt
-{
-public:
-    std::unique_ptr<TSecureBytes> AskNewPassword(bool windowsFormat) override;
-};
-
-// The key store's messages on standard error, prefixed with the program's name; a question
-// (setting a password on a vault without one) is answered with AnswerYes. A password read from
-// a pipe is tried once: "Bad Password" (or two passwords that differ) ends the run with 5
-// instead of reading the next line as another try.
-class TTerminalPresenter final : public TDialogPresenter
-{
-public:
-    bool AnswerYes = false;
-    int Message(const QString &caption, const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
-                TMsgDlgBtn defaultButton) override;
-    QString Input(const QString &, const QString &, const QString &defaultText) override { return defaultText; }
-};
 
 // Writes a line to standard error: "hollyvane-cli: " and the message, its paragraphs joined
 // into one line.

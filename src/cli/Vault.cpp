@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Vault.h"
 
+#include "Terminal.h"
+
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "FileLock.h"

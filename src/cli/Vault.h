@@ -2,7 +2,9 @@
 #pragma once
 
 #include "RecordStore.h"
-#include "Terminal.h"
+#include "TerminalNewPrompt.h"
+#include "TerminalPresenter.h"
+#include "TerminalPrompt.h"
 
 #include <QList>
 #include <QString>

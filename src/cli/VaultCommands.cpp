@@ -2,6 +2,7 @@
 // passwd, seal and unseal: what the window's Ctrl+G and Ctrl+E do.
 #include "Command.h"
 #include "Terminal.h"
+#include "TerminalNewPrompt.h"
 #include "Vault.h"
 
 #include "IniFile.h"
