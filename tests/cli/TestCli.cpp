@@ -108,6 +108,12 @@ private slots:
         run = Cli({"show", "Mail box", "--show-password"});
         QCOMPARE(run.Out, QStringLiteral("Title: Mail box\nLink: \nUser name: jane\nPassword: new pass\n"
                                          "Notes: first\n       second\n"));
+        run = Cli({"edit", "MAIL BOX", "--notes", QString(310, u'n'), "--generate", "12"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QVERIFY2(run.Err.contains("the notes of \"Mail box\" were cut to 300 characters"), qPrintable(run.Err));
+        QCOMPARE(Cli({"show", "mail box", "--field", "notes"}).Out, QString(300, u'n') + "\n");
+        QCOMPARE(Cli({"show", "mail box", "--field", "password"}).Out, run.Out); // generated, printed once
+        QCOMPARE(run.Out.size(), 12 + 1);
         QCOMPARE(Cli({"rm", "mail box"}).Code, 0);
         QCOMPARE(Cli({"ls"}).Out, QString());
         QCOMPARE(Cli({"show", "Mail box"}).Code, 1);
