@@ -48,7 +48,6 @@ install(FILES icons/hollyvane.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons
 install(FILES "${_hv_deb}/hollyvane.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 ${_hv_only_deb})
 install(FILES "${_hv_deb}/changelog.gz" "${_hv_deb}/copyright" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hollyvane
         ${_hv_only_deb})
-install(FILES lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME hollyvane ${_hv_only_deb})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hollyvane)

@@ -32,8 +32,7 @@ for entry in \
     "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/hollyvane.svg" \
     "-rw-r--r-- root/root ./usr/share/man/man1/hollyvane.1.gz" \
     "-rw-r--r-- root/root ./usr/share/doc/hollyvane/copyright" \
-    "-rw-r--r-- root/root ./usr/share/doc/hollyvane/changelog.gz" \
-    "-rw-r--r-- root/root ./usr/share/lintian/overrides/hollyvane"; do
+    "-rw-r--r-- root/root ./usr/share/doc/hollyvane/changelog.gz"; do
     grep -qxF -- "$entry" "$work/contents" || fail "missing: $entry"
 done
 ! grep -q 'lib/hollyvane' "$work/contents" || fail "the per-user layout is in the package"
