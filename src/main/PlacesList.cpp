@@ -108,14 +108,19 @@ int TPlacesList::Search(QStringView query)
 void TPlacesList::Select(int recNo)
 {
     const QSignalBlocker blocker(FList);
-    for (int row = 0; row < FList->count(); ++row) {
-        if (RecordNumber(FList->item(row)->text()) == recNo) {
-            FList->setCurrentRow(row);
-            FList->scrollToItem(FList->item(row));
-            return;
-        }
+    const auto holds = [&](int row) { return RecordNumber(FList->item(row)->text()) == recNo; };
+    int row = FList->currentRow();
+    if (row < 0 || !holds(row)) { // a pick stands on its line already; a refilled list is searched
+        row = 0;
+        while (row < FList->count() && !holds(row))
+            ++row;
     }
-    FList->selectionModel()->clear();
+    if (row == FList->count()) {
+        FList->selectionModel()->clear();
+        return;
+    }
+    FList->setCurrentRow(row);
+    FList->scrollToItem(FList->item(row));
 }
 
 // Fills the list with the lines that hold every word of the search, unless it shows them already.
