@@ -32,6 +32,8 @@ TSecretClipboard::TSecretClipboard(QObject *parent) : QObject(parent)
     Q_UNUSED(clearedAtExit);
     Live().insert(this);
     FClearTimer.setSingleShot(true);
+    // The user is told how long the text stays: a coarse timer may clear it up to 5% early.
+    FClearTimer.setTimerType(Qt::PreciseTimer);
     FClearTimer.setInterval(ClearAfterMs);
     connect(&FClearTimer, &QTimer::timeout, this, Guarded(this, &TSecretClipboard::ClearIfOurs));
 }
