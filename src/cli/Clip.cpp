@@ -36,9 +36,9 @@ int Clip(const QCommandLineParser &parser, TVault &vault)
     clipboard.ClearTimer()->setInterval(seconds * 1000);
     QObject::connect(clipboard.ClearTimer(), &QTimer::timeout, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     clipboard.Copy(text);
-    Complain(QStringLiteral("the %1 of \"%2\" is on the clipboard for %3 seconds (Ctrl+C clears it now)")
-                 .arg(field == QLatin1String("user") ? QStringLiteral("user name") : field, Trim(record.Title))
-                 .arg(seconds));
+    Complain(QStringLiteral("the %1 of \"%2\" is on the clipboard for %3 (Ctrl+C clears it now)")
+                 .arg(field == QLatin1String("user") ? QStringLiteral("user name") : field, Trim(record.Title),
+                      seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds)));
     return QCoreApplication::exec();
 }
 

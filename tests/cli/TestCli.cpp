@@ -393,7 +393,7 @@ private slots:
         timer.start();
         const TRun run = Cli({"clip", "mail", "--field", "user", "--seconds", "1"});
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
-        QVERIFY(run.Err.contains("user name of \"Mail\" is on the clipboard for 1 seconds"));
+        QVERIFY(run.Err.contains("user name of \"Mail\" is on the clipboard for 1 second ("));
         QVERIFY(timer.elapsed() >= 1000);
     }
 
