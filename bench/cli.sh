@@ -11,10 +11,7 @@ cd "$(dirname "$0")/.."
 entries=${1:-50000}
 runs=${2:-5}
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build-bench "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_BENCH=ON -DHV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target hollyvane-cli >/dev/null
+bash bench/build.sh hollyvane-cli
 cli=$PWD/build-bench/src/cli/hollyvane-cli
 
 work=$(mktemp -d)

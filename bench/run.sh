@@ -16,8 +16,5 @@ for arg in "$@"; do
     fi
 done
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build-bench "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_BENCH=ON -DHV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target hv_bench >/dev/null
+bash bench/build.sh hv_bench
 exec build-bench/bench/hv_bench "${args[@]}"

@@ -4,10 +4,7 @@
 # list one key at a time, at 10,000 titles (or the sizes in HV_SEARCH_SIZES), three runs each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build-bench "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_BENCH=ON -DHV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target hv_bench_search >/dev/null
+bash bench/build.sh hv_bench_search
 for entries in ${HV_SEARCH_SIZES:-10000}; do
     for run in 1 2 3; do
         build-bench/bench/hv_bench_search "$entries" 2>/dev/null

@@ -5,10 +5,7 @@
 # HV_WINDOW_SEALED=1 the profile files are sealed (the unlock then includes Argon2id).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-cmake -S . -B build-bench "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_BENCH=ON -DHV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target hv_bench_window >/dev/null
+bash bench/build.sh hv_bench_window
 bench=build-bench/bench/hv_bench_window
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
