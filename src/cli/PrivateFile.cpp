@@ -40,20 +40,25 @@ QString Unable(const QString &path, int error)
 
 namespace PrivateFile {
 
+QString Refusal(const QString &path)
+{
+    struct stat there = {};
+    if (::lstat(QFile::encodeName(path).constData(), &there) != 0)
+        return errno == ENOENT ? QString() : Unable(path, errno);
+    if (S_ISLNK(there.st_mode))
+        return QStringLiteral("Refusing to write through a symbolic link: %1").arg(path);
+    if (!S_ISREG(there.st_mode))
+        return QStringLiteral("Unable to write to %1: it is not a regular file").arg(path);
+    if (there.st_uid != ::geteuid())
+        return QStringLiteral("Unable to write to %1: the file belongs to another user").arg(path);
+    return {};
+}
+
 QString Write(const QString &path, QByteArrayView bytes)
 {
+    if (const QString refused = Refusal(path); !refused.isEmpty())
+        return refused;
     const QByteArray name = QFile::encodeName(path);
-    struct stat there = {};
-    if (::lstat(name.constData(), &there) == 0) {
-        if (S_ISLNK(there.st_mode))
-            return QStringLiteral("Refusing to write through a symbolic link: %1").arg(path);
-        if (!S_ISREG(there.st_mode))
-            return QStringLiteral("Unable to write to %1: it is not a regular file").arg(path);
-        if (there.st_uid != ::geteuid())
-            return QStringLiteral("Unable to write to %1: the file belongs to another user").arg(path);
-    } else if (errno != ENOENT) {
-        return Unable(path, errno);
-    }
     // The new file beside it, under a name nobody can have taken: O_EXCL never opens what is
     // there, a link included.
     QByteArray temporary;

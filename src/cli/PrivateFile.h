@@ -8,6 +8,10 @@
 // through a symbolic link, which anyone who may write the folder could have planted there.
 namespace PrivateFile {
 
+// Why path cannot be written: a symbolic link ("Refusing to write through a symbolic link:
+// <path>"), a file of another user or no regular file is there. Nothing when it can be.
+QString Refusal(const QString &path);
+
 // Writes bytes to path: a new file of mode 0600 beside it (O_EXCL, O_NOFOLLOW), synced to disk,
 // then renamed over path, so a regular file of the user's that was there is replaced at once and
 // whole. A link, a file of another user or no regular file at path is refused. Returns the

@@ -208,6 +208,9 @@ int Export(const QCommandLineParser &parser, TVault &vault)
     const QString output = parser.value(QStringLiteral("output"));
     if (output.isEmpty() && isatty(STDOUT_FILENO))
         UsageError(QStringLiteral("every password would show on the terminal: give --output FILE, or pipe the output"));
+    // Said before the password is asked; the write looks again.
+    if (const QString refused = output.isEmpty() ? QString() : PrivateFile::Refusal(output); !refused.isEmpty())
+        UsageError(refused);
     const auto ini = vault.Open();
     const TRecordStore store = vault.Store(*ini);
     const QStringList lines = store.ScanCatalogue().Lines;
