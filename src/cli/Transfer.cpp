@@ -68,6 +68,13 @@ private:
     QHash<QString, int> FNext;
 };
 
+// Overwrites the text's characters where nothing else shares them (data() copies nothing then).
+void Wipe(QString &text)
+{
+    if (text.isDetached())
+        sodium_memzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+}
+
 // The entries already in the vault, each as a keyed hash of its fields: the passwords are not
 // kept, and the hashes say nothing outside this run. A title that an earlier import renamed
 // counts by the title it had ("Mail (imported 2)" is "Mail"), so a second import of a file adds
@@ -88,11 +95,12 @@ private:
         crypto_generichash_init(&state, FKey, sizeof FKey, crypto_generichash_BYTES);
         for (const QString &field :
              {QString(stored.Title).remove(renamed), stored.Link, stored.Name, stored.Pass, stored.Notes}) {
-            const QByteArray bytes = field.toUtf8();
+            QByteArray bytes = field.toUtf8();
             const qint64 size = bytes.size(); // the sizes keep the fields apart
             crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(&size), sizeof size);
             crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(bytes.constData()),
                                       std::size_t(bytes.size()));
+            sodium_memzero(bytes.data(), std::size_t(bytes.size()));
         }
         QByteArray hash(crypto_generichash_BYTES, Qt::Uninitialized);
         crypto_generichash_final(&state, reinterpret_cast<unsigned char *>(hash.data()), std::size_t(hash.size()));
@@ -160,9 +168,11 @@ int Import(const QCommandLineParser &parser, TVault &vault)
     TFreeTitles titles;
     TPresentEntries present;
     for (const QString &line : store.ScanCatalogue().Lines) {
-        const TRecord entry = store.ReadRecord(RecordSection(StrToInt(Trim(line.mid(Profile::ListTitleWidth)))));
+        TRecord entry = store.ReadRecord(RecordSection(StrToInt(Trim(line.mid(Profile::ListTitleWidth)))));
         titles.Take(entry.Title);
         present.Add(entry);
+        for (QString *field : {&entry.Link, &entry.Name, &entry.Pass, &entry.Notes})
+            Wipe(*field); // only their hash is kept
     }
     // Every entry in one store operation: one reading of the file, one write.
     int imported = 0;
