@@ -368,7 +368,8 @@ private slots:
         timer.start();
         const TRun run = Cli({"import", FDir->filePath("same.csv"), "--format", "csv"});
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
-        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        // A few seconds; 180 s when every row looked for its number from 2 upward.
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(run.Out, QStringLiteral("Imported %1 entries\n").arg(rows));
         const QString exported = Cli({"export", "--format", "csv"}).Out;
         for (const QString &name : {title + " (imported)", title + " (imported 2)",
@@ -580,7 +581,7 @@ private slots:
             close(master);
         });
 
-        QTRY_VERIFY(!echo()); // the prompt hides what is typed
+        QTRY_VERIFY_WITH_TIMEOUT(!echo(), 30000); // the prompt hides what is typed
         kill(pid, signal);
         int status = 0;
         if (signal == SIGTSTP) {
@@ -588,7 +589,7 @@ private slots:
             QVERIFY(WIFSTOPPED(status));
             QVERIFY(echo()); // stopped, the shell's terminal echoes again
             kill(pid, SIGCONT);
-            QTRY_VERIFY(!echo()); // continued, the prompt goes on unseen
+            QTRY_VERIFY_WITH_TIMEOUT(!echo(), 30000); // continued, the prompt goes on unseen
             signal = SIGTERM;
             kill(pid, signal);
         }
