@@ -15,7 +15,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
 fi
 
 # target:max_len
-targets=(fuzz_inifile:16384 fuzz_decodefield:4096 fuzz_catalogue:65536 fuzz_sealed:16384)
+targets=(fuzz_inifile:16384 fuzz_decodefield:4096 fuzz_catalogue:65536 fuzz_sealed:16384 fuzz_csv:16384)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHV_BUILD_FUZZ=ON -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCH=OFF >/dev/null
@@ -41,7 +41,11 @@ for entry in "${targets[@]}"; do
     mkdir -p "$corpus" "$artifacts"
     cp fuzz/corpus/"$target"/* "$corpus"/
     dict=()
-    [[ $target == fuzz_decodefield ]] || dict=(-dict=fuzz/profile.dict)
+    case $target in
+        fuzz_decodefield) ;;
+        fuzz_csv) dict=(-dict=fuzz/csv.dict) ;;
+        *) dict=(-dict=fuzz/profile.dict) ;;
+    esac
     status=0
     # The targets' own scratch folders go under the run's temporary folder too.
     TMPDIR=$work/$target build-fuzz/fuzz/"$target" "$corpus" "${dict[@]}" \

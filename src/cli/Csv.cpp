@@ -73,8 +73,11 @@ QString Record(const QStringList &fields)
         const QString &field = fields[k];
         if (k > 0)
             out += u',';
+        // A byte order mark in front is quoted too: at the start of a file a reader drops it.
         const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
-                           || field.contains(u'\r') || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+            || field.contains(u'\r')
+            || (!field.isEmpty()
+                && (field.front().isSpace() || field.back().isSpace() || field.front() == QChar(0xFEFF)));
         if (quote)
             out += u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
         else

@@ -17,7 +17,7 @@ namespace Csv {
 std::optional<QList<QStringList>> Parse(QStringView text, QString &error);
 
 // One record, CRLF-terminated: a field is quoted when it holds a comma, a quote, a line break
-// or blanks at either end.
+// blanks at either end, or a byte order mark in front.
 QString Record(const QStringList &fields);
 
 } // namespace Csv

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ImportFormats.h"
 
+#include "SysUtils.h"
+
 #include <QUrl>
 
 namespace {
@@ -15,6 +17,10 @@ struct TLayout
     const char *User;
     const char *Password;
     const char *Notes;
+    // A column of "name: value" lines that follow the notes (Bitwarden's custom fields).
+    const char *Fields;
+    // A column that follows the notes as a line "<column>: value" (Firefox's httpRealm).
+    const char *Named;
     // The group column is a path that starts with the database's top group ("Root", or
     // "Passwords" as keepassxc-cli names it), which is left out.
     bool GroupHasTop = false;
@@ -23,11 +29,11 @@ struct TLayout
 // The column names as the programs write them (KeePassXC 2.7, Bitwarden's individual vault,
 // Chrome's and Firefox's password exports).
 constexpr TLayout Layouts[] = {
-    {"keepassxc", "Group", "Title", "URL", "Username", "Password", "Notes", true},
-    {"bitwarden", "folder", "name", "login_uri", "login_username", "login_password", "notes"},
-    {"chrome", "", "name", "url", "username", "password", "note"},
-    {"firefox", "", "", "url", "username", "password", ""},
-    {"csv", "", "Title", "Link", "User name", "Password", "Notes"},
+    {"keepassxc", "Group", "Title", "URL", "Username", "Password", "Notes", "", "", true},
+    {"bitwarden", "folder", "name", "login_uri", "login_username", "login_password", "notes", "fields", ""},
+    {"chrome", "", "name", "url", "username", "password", "note", "", ""},
+    {"firefox", "", "", "url", "username", "password", "", "", "httpRealm"},
+    {"csv", "", "Title", "Link", "User name", "Password", "Notes", "", ""},
 };
 
 const TLayout *FindLayout(const QString &format)
@@ -38,12 +44,39 @@ const TLayout *FindLayout(const QString &format)
     return nullptr;
 }
 
-// The group or folder, followed by "/", to go in front of the title.
-QString GroupPrefix(const TLayout &layout, QString group)
+// The group below the database's top group, as the title shows it.
+QString GroupPath(const TLayout &layout, const QString &group)
 {
-    if (layout.GroupHasTop)
-        group = group.section(u'/', 1);
+    return layout.GroupHasTop ? group.section(u'/', 1) : group;
+}
+
+// The group or folder, followed by "/", to go in front of the title.
+QString GroupPrefix(const QString &group)
+{
     return group.isEmpty() ? group : group + u'/';
+}
+
+// KeePassXC keeps deleted entries in this group below the top group until it is emptied.
+bool InRecycleBin(const TLayout &layout, const QString &group)
+{
+    static const QString bin = QStringLiteral("Recycle Bin");
+    return layout.GroupHasTop && (group == bin || group.startsWith(bin + u'/'));
+}
+
+// Whether the vault would keep the one-line text empty.
+bool Blank(const QString &text)
+{
+    return Trim(OneLineText(text)).isEmpty();
+}
+
+// The line or lines appended to the notes, each on a line of its own.
+void AppendLines(QString &notes, const QString &lines)
+{
+    if (Blank(lines))
+        return;
+    if (!notes.isEmpty() && !notes.endsWith(u'\n'))
+        notes += u'\n';
+    notes += lines;
 }
 
 } // namespace
@@ -65,7 +98,7 @@ QStringList ExportHeader()
             QLatin1String(own.Notes)};
 }
 
-QList<TRecord> Entries(const QString &format, const QList<QStringList> &records, QString &error)
+TEntries Entries(const QString &format, const QList<QStringList> &records, QString &error)
 {
     const TLayout *layout = FindLayout(format);
     if (!layout) {
@@ -91,28 +124,38 @@ QList<TRecord> Entries(const QString &format, const QList<QStringList> &records,
     const qsizetype user = column(layout->User, true);
     const qsizetype password = column(layout->Password, true);
     const qsizetype notes = column(layout->Notes, false);
+    const qsizetype fields = column(layout->Fields, false);
+    const qsizetype named = column(layout->Named, false);
     if (!error.isEmpty())
         return {};
-    QList<TRecord> entries;
+    TEntries found;
     for (qsizetype r = 1; r < records.size(); ++r) {
         const QStringList &record = records[r];
         if (record.size() == 1 && record.first().isEmpty())
             continue; // a blank line
         auto value = [&record](qsizetype k) { return k >= 0 && k < record.size() ? record[k] : QString(); };
+        const QString path = GroupPath(*layout, value(group));
+        if (InRecycleBin(*layout, path)) {
+            ++found.Recycled;
+            continue;
+        }
         TRecord entry;
-        entry.Title = GroupPrefix(*layout, value(group)) + value(title);
+        entry.Title = GroupPrefix(path) + value(title);
         entry.Link = value(link);
         entry.Name = value(user);
         entry.Pass = value(password);
         entry.Notes = value(notes);
+        AppendLines(entry.Notes, value(fields));
+        if (!value(named).isEmpty())
+            AppendLines(entry.Notes, QLatin1String(layout->Named) + QStringLiteral(": ") + value(named));
         entry.Notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        if (value(title).trimmed().isEmpty())
-            entry.Title = GroupPrefix(*layout, value(group)) + QUrl(entry.Link).host(); // Firefox keeps no titles
-        if (entry.Title.trimmed().isEmpty())
-            entry.Title = entry.Link.isEmpty() ? QStringLiteral("(untitled)") : entry.Link;
-        entries.append(entry);
+        if (Blank(value(title)))
+            entry.Title = GroupPrefix(path) + QUrl(entry.Link).host(); // Firefox keeps no titles
+        if (Blank(entry.Title))
+            entry.Title = Blank(entry.Link) ? QStringLiteral("(untitled)") : entry.Link;
+        found.Entries.append(entry);
     }
-    return entries;
+    return found;
 }
 
 } // namespace ImportFormats

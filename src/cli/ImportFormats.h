@@ -15,10 +15,18 @@ QStringList Names();
 // The columns the export writes, in order; the csv format reads them.
 QStringList ExportHeader();
 
+// What a file holds: its entries, and how many it had in KeePassXC's Recycle Bin, which are left out.
+struct TEntries
+{
+    QList<TRecord> Entries;
+    int Recycled = 0;
+};
+
 // The entries of a parsed CSV file (its first record the column names), mapped from the
 // format's columns: title, link, user name, password and notes; a group or folder goes in front
-// of the title ("Banking/My bank"). A file without a column the format needs gives an empty list
-// and the reason in error.
-QList<TRecord> Entries(const QString &format, const QList<QStringList> &records, QString &error);
+// of the title ("Banking/My bank"); Bitwarden's custom fields and Firefox's httpRealm follow the
+// notes as "name: value" lines. A file without a column the format needs gives no entries and
+// the reason in error.
+TEntries Entries(const QString &format, const QList<QStringList> &records, QString &error);
 
 } // namespace ImportFormats

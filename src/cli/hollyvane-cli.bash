@@ -32,6 +32,9 @@ _hollyvane_cli()
                 COMPREPLY=($(compgen -W "keepassxc bitwarden chrome firefox csv" -- "$cur"))
             fi
             return ;;
+        --encoding)
+            COMPREPLY=($(compgen -W "utf-8 latin1 cp1252" -- "$cur"))
+            return ;;
         --length|--seconds|--link|--user|--notes|--title) return ;;
     esac
 
@@ -51,7 +54,7 @@ _hollyvane_cli()
         edit) options+=" --title --link --user --notes --password --generate" ;;
         clip) options+=" --field --seconds" ;;
         generate) options+=" --length --no-symbols" ;;
-        import) options+=" --format" ;;
+        import) options+=" --format --encoding" ;;
         export) options+=" --format --output" ;;
     esac
     if [[ $cur == -* ]]; then

@@ -37,6 +37,8 @@ int StrToInt(const QString &text);
 // the code page of the Windows program (its five unassigned bytes as Latin-1).
 QByteArray ToNarrow(const QString &text);
 QString ToWide(QByteArrayView text);
+// Windows-1252 text as wide text.
+QString FromWindows1252(QByteArrayView text);
 // The narrow form of a secret, made straight in guarded memory: no copy of it is left behind.
 std::unique_ptr<TSecureBytes> ToNarrowSecret(QStringView text);
 

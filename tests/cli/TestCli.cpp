@@ -8,9 +8,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -125,7 +135,7 @@ private slots:
         TestSupport::WriteBytes(FDir->filePath("twin.csv"), "Title,Link,User name,Password,Notes\nTwin,,b,2,\n"
                                                             "twin,,c,3,\n$$DELETED$$,,d,4,\n");
         QCOMPARE(Cli({"import", FDir->filePath("twin.csv"), "--format", "csv"}).Out,
-                 QStringLiteral("Imported 3 entries, 0 notes cut\n"));
+                 QStringLiteral("Imported 3 entries\n"));
         QCOMPARE(Cli({"ls"}).Out, QStringLiteral("$$DELETED$$ (imported)\nTwin\ntwin (imported 2)\n"
                                                  "Twin (imported)\n"));
     }
@@ -223,14 +233,21 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("titles");
-        QTest::newRow("KeePassXC") << "keepassxc.csv" << "keepassxc" << "Imported 3 entries, 0 notes cut\n"
-                                   << "Banking/My bank\nMail\nMail (imported)\nQQQQQ (imported)\n";
-        QTest::newRow("Bitwarden") << "bitwarden.csv" << "bitwarden" << "Imported 3 entries, 1 note cut\n"
-                                   << "Alarm code\nMail\nMail (imported)\nShopping/Shop\n";
-        QTest::newRow("Chrome") << "chrome.csv" << "chrome" << "Imported 1 entry, 0 notes cut\n"
-                                << "forum.example\nMail\n";
-        QTest::newRow("Firefox") << "firefox.csv" << "firefox" << "Imported 1 entry, 0 notes cut\n"
-                                 << "Mail\nnews.example\n";
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("KeePassXC") << "keepassxc.csv" << "keepassxc"
+                                   << "Imported 3 entries, 1 entry in the Recycle Bin left out\n"
+                                   << "Banking/My bank\nMail\nMail (imported)\nQQQQQ (imported)\n" << 3
+                                   << "Mail (imported)" << "two\nlines\n";
+        // Shop's notes are longer than the window holds; Mail's custom fields follow its notes.
+        QTest::newRow("Bitwarden") << "bitwarden.csv" << "bitwarden" << "Imported 3 entries, 1 entry over the limits\n"
+                                   << "Alarm code\nMail\nMail (imported)\nShopping/Shoes\n" << 3 << "Mail (imported)"
+                                   << "Door code below\nPIN: 1234\nRegion: eu\n";
+        QTest::newRow("Chrome") << "chrome.csv" << "chrome" << "Imported 1 entry\n" << "forum.example\nMail\n" << 1
+                                << "forum.example" << "\n";
+        QTest::newRow("Firefox") << "firefox.csv" << "firefox" << "Imported 2 entries\n"
+                                 << "Mail\nnas.example\nnews.example\n" << 2 << "nas.example" << "httpRealm: NAS login\n";
     }
     void ImportFormats()
     {
@@ -238,11 +255,126 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, summary);
         QFETCH(QString, titles);
+        QFETCH(int, count);
+        QFETCH(QString, entry);
+        QFETCH(QString, notes);
         MakeVault({{"Mail", "jane", "one"}});
-        const TRun run = Cli({"import", Fixture(file), "--format", format});
+        TRun run = Cli({"import", Fixture(file), "--format", format});
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
         QCOMPARE(run.Out, summary);
         QCOMPARE(Cli({"ls"}).Out, titles);
+        QCOMPARE(Cli({"show", entry, "--field", "notes"}).Out, notes);
+
+        // A second import of the file adds nothing and leaves the file as it is.
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        run = Cli({"import", Fixture(file), "--format", format});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QVERIFY2(run.Out.startsWith(QStringLiteral("Imported 0 entries, %1 already present").arg(count)), qPrintable(run.Out));
+        QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+    }
+
+    void ImportSaysWhatItChanges()
+    {
+        MakeVault({});
+        TestSupport::WriteBytes(FDir->filePath("changed.csv"),
+                                "Title,Link,User name,Password,Notes\n"
+                                "Router admin,,ad\tmin, s3cret,\"first\n\n second  \"\n"
+                                "Kept as it is,https://kept.example,kim,k33p,\"one\ntwo\"\n");
+        const TRun run = Cli({"import", FDir->filePath("changed.csv"), "--format", "csv"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(run.Out, QStringLiteral("Imported 2 entries\n"));
+        QCOMPARE(run.Err, QStringLiteral("hollyvane-cli: Router admin: the user name's tabs and line breaks became spaces\n"
+                                         "hollyvane-cli: Router admin: the password's leading blank was removed\n"
+                                         "hollyvane-cli: Router admin: the notes' blank lines were dropped\n"
+                                         "hollyvane-cli: Router admin: the blanks at the ends of the notes' lines were "
+                                         "removed\n"));
+        QCOMPARE(Cli({"show", "Router admin", "--field", "password"}).Out, QStringLiteral("s3cret\n"));
+    }
+
+    void ImportTakesTheFilesEncoding_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("Latin-1") << "latin1" << QByteArray("caf\xe9 \xa4") << QString::fromUtf8("café ¤");
+        QTest::newRow("Windows") << "cp1252" << QByteArray("caf\xe9 \x80") << QString::fromUtf8("café €");
+    }
+    void ImportTakesTheFilesEncoding()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, read);
+        MakeVault({});
+        const QString file = FDir->filePath("foreign.csv");
+        TestSupport::WriteBytes(file, "Title,Link,User name,Password,Notes\nShop,,jo," + password + ",\n");
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        TRun run = Cli({"import", file, "--format", "csv"});
+        QCOMPARE(run.Code, 1);
+        QVERIFY2(run.Err.contains("is not UTF-8 text: give its encoding with --encoding latin1 or --encoding cp1252"),
+                 qPrintable(run.Err));
+        QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+        run = Cli({"import", file, "--format", "csv", "--encoding", encoding});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(Cli({"show", "Shop", "--field", "password"}).Out, read + "\n");
+    }
+
+    void ImportLeavesOutWhatDoesNotFit()
+    {
+        MakeVault({});
+        const QByteArray fits(1023, 'p');
+        TestSupport::WriteBytes(FDir->filePath("limits.csv"),
+                                "Title,Link,User name,Password,Notes\n"
+                                "Big password,,u," + fits + "p,\n"
+                                "Long notes,,u,p," + QByteArray(301, 'n') + "\n"
+                                "Fits,,u," + fits + "," + QByteArray(300, 'n') + "\n");
+        const TRun run = Cli({"import", FDir->filePath("limits.csv"), "--format", "csv"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(run.Out, QStringLiteral("Imported 1 entry, 2 entries over the limits\n"));
+        QCOMPARE(run.Err, QStringLiteral("hollyvane-cli: Big password: not imported, its password is longer than the "
+                                         "1023 bytes a field holds\n"
+                                         "hollyvane-cli: Long notes: not imported, its notes are longer than the 300 "
+                                         "characters the window holds\n"));
+        QCOMPARE(Cli({"ls"}).Out, QStringLiteral("Fits\n"));
+        QCOMPARE(Cli({"show", "Fits", "--field", "password"}).Out.toUtf8(), fits + "\n");
+
+        // A file bigger than any export is not read.
+        QFile big(FDir->filePath("big.csv"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(64 * 1024 * 1024 + 1));
+        big.close();
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        const TRun refused = Cli({"import", big.fileName(), "--format", "csv"});
+        QCOMPARE(refused.Code, 1);
+        QVERIFY2(refused.Err.contains(big.fileName() + " is larger than 64 MiB"), qPrintable(refused.Err));
+        QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+    }
+
+    void ImportFindsFreeTitlesFast_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("20,000 rows of one title") << "Same" << 20000;
+        QTest::newRow("a title of 100 characters") << QString(100, u't') << 2;
+    }
+    void ImportFindsFreeTitlesFast()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, rows);
+        MakeVault({{title, "u", "in the vault"}});
+        QByteArray csv = "Title,Link,User name,Password,Notes\n";
+        for (int k = 1; k <= rows; ++k)
+            csv += title.toUtf8() + ",,u,pass " + QByteArray::number(k) + ",\n";
+        TestSupport::WriteBytes(FDir->filePath("same.csv"), csv);
+        QElapsedTimer timer;
+        timer.start();
+        const TRun run = Cli({"import", FDir->filePath("same.csv"), "--format", "csv"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        // A few seconds; 180 s when every row looked for its number from 2 upward.
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(run.Out, QStringLiteral("Imported %1 entries\n").arg(rows));
+        const QString exported = Cli({"export", "--format", "csv"}).Out;
+        for (const QString &name : {title + " (imported)", title + " (imported 2)",
+                                    title + QStringLiteral(" (imported %1)").arg(rows)})
+            QVERIFY2(exported.contains("\r\n" + name + ",,u,pass "), qPrintable(name));
     }
 
     void ImportedFieldsAndRoundTrip()
@@ -356,6 +488,118 @@ private slots:
         QCOMPARE(Cli({"export", "--format", "xml"}).Code, 1);
     }
 
+    void ExportRefusesALink_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to a file") << false;
+        QTest::newRow("to nothing yet") << true;
+    }
+    void ExportRefusesALink()
+    {
+        QFETCH(bool, dangling);
+        MakeVault({{"Mail", "jane", "one"}});
+        const QString target = FDir->filePath("someone's file");
+        if (!dangling)
+            TestSupport::WriteBytes(target, "theirs\n");
+        const QString link = FDir->filePath("shared.csv");
+        QVERIFY(QFile::link(target, link));
+        const TRun run = Cli({"export", "--format", "csv", "--output", link});
+        QCOMPARE(run.Code, 1);
+        QVERIFY2(run.Err.contains("Refusing to write through a symbolic link: " + link), qPrintable(run.Err));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(QFileInfo::exists(target), !dangling);
+        if (!dangling)
+            QCOMPARE(TestSupport::ReadBytes(target), QByteArray("theirs\n"));
+    }
+
+    void ExportReplacesTheUsersFile()
+    {
+        MakeVault({{"Mail", "jane", "one"}});
+        const QString output = FDir->filePath("backup.csv");
+        TestSupport::WriteBytes(output, QByteArray(1000, 'x'));
+        QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        const TRun run = Cli({"export", "--format", "csv", "--output", output});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(TestSupport::ReadBytes(output), QByteArray("Title,Link,User name,Password,Notes\r\nMail,,jane,one,\r\n"));
+        QCOMPARE(QFileInfo(output).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden).filter("backup"), QStringList{"backup.csv"});
+    }
+
+    void EchoComesBackAfterASignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGQUIT") << int(SIGQUIT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGTSTP") << int(SIGTSTP);
+    }
+    void EchoComesBackAfterASignal()
+    {
+        QFETCH(int, signal);
+        MakeVault({});
+        // The password prompt on a terminal of its own, in a process group of its own (as a shell's job).
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0);
+        const auto echo = [terminal] {
+            termios settings = {};
+            return tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+        };
+        QVERIFY(echo());
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, terminal, STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, handled;
+        sigemptyset(&none);
+        sigemptyset(&handled);
+        for (const int s : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP, SIGCONT})
+            sigaddset(&handled, s);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &handled);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const QByteArray ini = IniPath().toLocal8Bit();
+        char *const argv[] = {const_cast<char *>(HOLLYVANE_CLI), const_cast<char *>("--profile"),
+                              const_cast<char *>(ini.constData()), const_cast<char *>("ls"), nullptr};
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, HOLLYVANE_CLI, &files, &attributes, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attributes);
+        QCOMPARE(spawned, 0);
+        const auto cleanup = qScopeGuard([&] {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            close(terminal);
+            close(master);
+        });
+
+        QTRY_VERIFY_WITH_TIMEOUT(!echo(), 30000); // the prompt hides what is typed
+        kill(pid, signal);
+        int status = 0;
+        if (signal == SIGTSTP) {
+            QCOMPARE(waitpid(pid, &status, WUNTRACED), pid);
+            QVERIFY(WIFSTOPPED(status));
+            QVERIFY(echo()); // stopped, the shell's terminal echoes again
+            kill(pid, SIGCONT);
+            QTRY_VERIFY_WITH_TIMEOUT(!echo(), 30000); // continued, the prompt goes on unseen
+            signal = SIGTERM;
+            kill(pid, signal);
+        }
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        pid = -1;
+        QVERIFY2(WIFEXITED(status), qPrintable(QString::number(status)));
+        QCOMPARE(WEXITSTATUS(status), 128 + signal);
+        QVERIFY(echo());
+    }
+
     void HelpAndVersion()
     {
         TRun run = Cli({"--help"}, {});
@@ -415,11 +659,13 @@ private slots:
         peer({"add", "-q", "-u", "carol", "--url", "https://peer.example", "-p", kdbx, "Banking/Peer, entry"},
              "peer pass\ncarol's, \"pw\"\n");
         const QString csv = FDir->filePath("peer.csv");
+        peer({"add", "-q", "-p", kdbx, "Deleted"}, "peer pass\ngone\n");
+        peer({"rm", "-q", kdbx, "Deleted"}, "peer pass\n"); // into its Recycle Bin
         TestSupport::WriteBytes(csv, peer({"export", "-q", "-f", "csv", kdbx}, "peer pass\n"));
         MakeVault({});
         const TRun run = Cli({"import", csv, "--format", "keepassxc"});
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
-        QCOMPARE(run.Out, QStringLiteral("Imported 1 entry, 0 notes cut\n"));
+        QCOMPARE(run.Out, QStringLiteral("Imported 1 entry, 1 entry in the Recycle Bin left out\n"));
         QCOMPARE(Cli({"show", "banking/peer, entry", "--show-password"}).Out,
                  QStringLiteral("Title: Banking/Peer, entry\nLink: https://peer.example\nUser name: carol\n"
                                 "Password: carol's, \"pw\"\nNotes: \n"));
