@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t LongestLine = 4096;
 
 termios SavedTerminal;
+bool Ended = false;
 
 // Ctrl+C while the echo is off: the terminal gets its echo back before the process ends.
 extern "C" void RestoreAndEnd(int signal)
@@ -40,8 +41,10 @@ std::unique_ptr<TSecureBytes> ReadLine()
         }
         line[size++] = std::uint8_t(c);
     }
-    if (got <= 0 && size == 0)
+    if (got <= 0 && size == 0) {
+        Ended = true;
         return nullptr;
+    }
     const QByteArrayView trimmed = TrimView(QByteArrayView(reinterpret_cast<const char *>(line.data()), qsizetype(size)));
     auto secret = std::make_unique<TSecureBytes>(std::size_t(trimmed.size()));
     std::copy(trimmed.begin(), trimmed.end(), secret->data());
@@ -61,6 +64,11 @@ namespace Terminal {
 bool InputIsTerminal()
 {
     return isatty(STDIN_FILENO) == 1;
+}
+
+bool InputEnded()
+{
+    return Ended;
 }
 
 QByteArrayView View(const TSecureBytes &secret)

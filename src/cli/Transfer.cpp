@@ -44,6 +44,8 @@ int Import(const QCommandLineParser &parser, TVault &vault)
     if (arguments.size() != 1)
         UsageError(QStringLiteral("import needs one FILE"));
     const QString format = parser.value(QStringLiteral("format"));
+    if (!parser.isSet(QStringLiteral("format")))
+        UsageError(QStringLiteral("--format is required: keepassxc, bitwarden, chrome, firefox or csv"));
     if (!ImportFormats::Names().contains(format))
         UsageError(QStringLiteral("--format takes one of %1").arg(ImportFormats::Names().join(QStringLiteral(", "))));
     QFile file(arguments.first());
@@ -93,6 +95,8 @@ int Export(const QCommandLineParser &parser, TVault &vault)
     const QString output = parser.value(QStringLiteral("output"));
     if (output.isEmpty() && isatty(STDOUT_FILENO))
         UsageError(QStringLiteral("every password would show on the terminal: give --output FILE, or pipe the output"));
+    if (!output.isEmpty())
+        RequireWritable(output);
     const auto ini = vault.Open();
     const TRecordStore store = vault.Store(*ini);
     const QStringList lines = store.ScanCatalogue().Lines;

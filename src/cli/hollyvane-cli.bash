@@ -32,7 +32,8 @@ _hollyvane_cli()
                 COMPREPLY=($(compgen -W "keepassxc bitwarden chrome firefox csv" -- "$cur"))
             fi
             return ;;
-        --length|--seconds|--link|--user|--notes|--title) return ;;
+        --notes) COMPREPLY=($(compgen -W "-" -- "$cur")); return ;;
+        --length|--seconds|--link|--user|--title) return ;;
     esac
 
     if [[ -z $command ]]; then
@@ -46,6 +47,7 @@ _hollyvane_cli()
 
     local options="--help"
     case $command in
+        ls) options+=" --numbers" ;;
         show) options+=" --field --show-password" ;;
         add) options+=" --link --user --notes --generate" ;;
         edit) options+=" --title --link --user --notes --password --generate" ;;
