@@ -616,6 +616,24 @@ private slots:
         QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
     }
 
+    // Ctrl+D at the prompt of a terminal: the line break that Enter would have given, then the word.
+    void CtrlDAtThePrompt()
+    {
+        const QString script = QStandardPaths::findExecutable("script");
+        QVERIFY2(!script.isEmpty(), "script (util-linux) runs the program on a terminal");
+        MakeVault({{"Mail", "jane", "one"}});
+        QProcess terminal;
+        terminal.start(script, {"-qec", QString("'%1' --profile '%2' ls").arg(HOLLYVANE_CLI, IniPath()), "/dev/null"});
+        QByteArray shown;
+        const auto prompted = [&] { return (shown += terminal.readAllStandardOutput()).endsWith("Enter Password: "); };
+        QTRY_VERIFY(prompted());
+        terminal.write("\x04");
+        QVERIFY(terminal.waitForFinished(10000));
+        shown += terminal.readAllStandardOutput();
+        QCOMPARE(shown, QByteArray("Enter Password: \r\nhollyvane-cli: No password given.\r\n"));
+        QCOMPARE(terminal.exitCode(), 2);
+    }
+
     void UsageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
