@@ -8,6 +8,7 @@
 #include "SecretClipboard.h"
 #include "SignalExit.h"
 #include "SysUtils.h"
+#include "TitleRule.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +30,9 @@ int Clip(const QCommandLineParser &parser, TVault &vault)
     }
     const QString text = Trim(field == QLatin1String("user") ? record.Name : record.Pass);
     if (text.isEmpty())
-        UsageError(QStringLiteral("\"%1\" has no %2").arg(Trim(record.Title), field == QLatin1String("user") ? QStringLiteral("user name") : field));
+        UsageError(QStringLiteral("\"%1\" has no %2")
+                       .arg(TitleRule::Shown(record.Title),
+                            field == QLatin1String("user") ? QStringLiteral("user name") : field));
     // Ctrl+C ends the run through the exit routines, which clear the clipboard.
     InstallSignalExit();
     TSecretClipboard clipboard;
@@ -37,7 +40,8 @@ int Clip(const QCommandLineParser &parser, TVault &vault)
     QObject::connect(clipboard.ClearTimer(), &QTimer::timeout, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     clipboard.Copy(text);
     Complain(QStringLiteral("the %1 of \"%2\" is on the clipboard for %3 (Ctrl+C clears it now)")
-                 .arg(field == QLatin1String("user") ? QStringLiteral("user name") : field, Trim(record.Title),
+                 .arg(field == QLatin1String("user") ? QStringLiteral("user name") : field,
+                      TitleRule::Shown(record.Title),
                       seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds)));
     return QCoreApplication::exec();
 }
@@ -52,7 +56,7 @@ QList<TCommand> ClipCommands()
                         "clears it after a while; needs a graphical session."),
          QStringLiteral("TITLE"),
          [](QCommandLineParser &p) {
-             p.addPositionalArgument(QStringLiteral("title"), QStringLiteral("The entry's title, in any case."));
+             p.addPositionalArgument(QStringLiteral("title"), TitleHelp);
              p.addOption({QStringLiteral("field"), QStringLiteral("user or password (the default)."),
                           QStringLiteral("FIELD"), QStringLiteral("password")});
              p.addOption({QStringLiteral("seconds"),

@@ -4,7 +4,11 @@
 #include "Process.h"
 #include "Terminal.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace CommandSupport {
 
@@ -40,6 +44,36 @@ QString TitleArgument(const QCommandLineParser &parser, int extra)
     if (arguments.size() > 1 + extra)
         UsageError(QStringLiteral("too many arguments (a title of several words goes in quotes)"));
     return arguments.first();
+}
+
+void RequireWritable(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        UsageError(QStringLiteral("No such folder: %1").arg(folder));
+    if (file.isDir())
+        UsageError(QStringLiteral("%1 is a folder").arg(path));
+    if (access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        UsageError(QStringLiteral("No permission to write in the folder %1").arg(folder));
+}
+
+QString Wrapped(const QString &text, int width)
+{
+    QString out;
+    int column = 0;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (column > 0 && column + 1 + word.size() > width) {
+            out += u'\n';
+            column = 0;
+        } else if (column > 0) {
+            out += u' ';
+            ++column;
+        }
+        out += word;
+        column += int(word.size());
+    }
+    return out;
 }
 
 } // namespace CommandSupport

@@ -30,6 +30,8 @@ QList<TCommand> VaultCommands(); // passwd, seal, unseal (VaultCommands.cpp)
 
 // Helpers for the commands.
 namespace CommandSupport {
+// The help of the TITLE argument of the commands that work on one entry.
+inline const QString TitleHelp = QStringLiteral("The entry's title, in any case, or its #number (ls --numbers).");
 // Writes text to standard output as UTF-8, at once.
 void Print(const QString &text);
 // A usage error of the command: the message on standard error, exit code 1.
@@ -39,4 +41,10 @@ int NumberOption(const QCommandLineParser &parser, const QString &name, int low,
 // The first positional argument, TITLE; a usage error when it is missing or when more than
 // 1 + extra positional arguments are given.
 QString TitleArgument(const QCommandLineParser &parser, int extra = 0);
+// A usage error, saying why, when a file cannot be written at path: its folder is missing or
+// not writable, or path is a folder.
+void RequireWritable(const QString &path);
+// One paragraph broken at blanks into lines of at most width columns (a longer word keeps a
+// line of its own).
+QString Wrapped(const QString &text, int width);
 } // namespace CommandSupport

@@ -17,11 +17,18 @@ QList<TCommand> AllCommands()
     return ReadingCommands() + EditingCommands() + TransferCommands() + ClipCommands() + VaultCommands();
 }
 
+// Help fits a terminal of 80 columns.
+constexpr int HelpWidth = 80;
+
 QString CommandList()
 {
     QString text = QStringLiteral("Commands:\n");
-    for (const TCommand &command : AllCommands())
-        text += QStringLiteral("  %1%2\n").arg(command.Name.leftJustified(10), command.Summary);
+    const QString indent(12, u' ');
+    for (const TCommand &command : AllCommands()) {
+        QString summary = CommandSupport::Wrapped(command.Summary, HelpWidth - int(indent.size()));
+        summary.replace(u'\n', u'\n' + indent);
+        text += QStringLiteral("  %1%2\n").arg(command.Name.leftJustified(10), summary);
+    }
     return text + QStringLiteral("\n'hollyvane-cli COMMAND --help' describes a command.");
 }
 
@@ -44,8 +51,10 @@ QString HelpText(const QCommandLineParser &parser, const QString &usage)
 void DeclareGlobal(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        QStringLiteral("Hollyvane's vault on the command line: the same files, password and rules as the window.\n\n")
-        + CommandList());
+        CommandSupport::Wrapped(QStringLiteral("Hollyvane's vault on the command line: the same files, password and "
+                                               "rules as the window."),
+                                HelpWidth)
+        + QStringLiteral("\n\n") + CommandList());
     parser.addOption(ProfileOption);
     parser.addOption(HelpOption);
     parser.addVersionOption();
@@ -60,7 +69,12 @@ bool NeedsDisplay(const QStringList &arguments)
 {
     QCommandLineParser parser;
     DeclareGlobal(parser);
-    return parser.parse(arguments) && parser.positionalArguments().value(0) == QLatin1String("clip");
+    if (!parser.parse(arguments))
+        return false;
+    const QStringList rest = parser.positionalArguments();
+    // Its help needs none.
+    return rest.value(0) == QLatin1String("clip") && !rest.contains(QLatin1String("--help"))
+        && !rest.contains(QLatin1String("-h"));
 }
 
 int RunCommandLine(const QStringList &arguments)
@@ -82,7 +96,7 @@ int RunCommandLine(const QStringList &arguments)
         return 1;
     }
     QCommandLineParser parser;
-    parser.setApplicationDescription(command->Summary);
+    parser.setApplicationDescription(CommandSupport::Wrapped(command->Summary, HelpWidth));
     parser.addOption(HelpOption);
     command->Declare(parser);
     parser.process(rest);

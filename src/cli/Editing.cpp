@@ -2,12 +2,19 @@
 // add, edit, rm and generate: the window's Save, Delete and password generator.
 #include "Command.h"
 #include "Terminal.h"
+#include "TerminalText.h"
 #include "Vault.h"
 
+#include "GeneratorSettings.h"
 #include "IniFile.h"
 #include "PasswordGenerator.h"
 #include "Process.h"
 #include "SysUtils.h"
+#include "TitleRule.h"
+
+#include <QSettings>
+
+#include <algorithm>
 
 using namespace CommandSupport;
 
@@ -19,10 +26,15 @@ const int DefaultLength = TGeneratorOptions().Length;
 
 void DeclareFields(QCommandLineParser &p)
 {
-    p.addOption({QStringLiteral("link"), QStringLiteral("The link."), QStringLiteral("LINK")});
-    p.addOption({QStringLiteral("user"), QStringLiteral("The user name."), QStringLiteral("USER")});
-    p.addOption({QStringLiteral("notes"), QStringLiteral("The notes (%1 characters are kept).").arg(Profile::NotesLength),
-                 QStringLiteral("NOTES")});
+    p.addOption({QStringLiteral("link"), QStringLiteral("The link (other users see it in the process list)."),
+                 QStringLiteral("LINK")});
+    p.addOption({QStringLiteral("user"), QStringLiteral("The user name (other users see it in the process list)."),
+                 QStringLiteral("USER")});
+    p.addOption({QStringLiteral("notes"),
+                 QStringLiteral("With -: the notes, read after the passwords, at a prompt or from standard input "
+                                "to its end (%1 characters are kept).")
+                     .arg(Profile::NotesLength),
+                 QStringLiteral("-")});
     p.addOption({QStringLiteral("generate"),
                  QStringLiteral("A generated password, printed once; LENGTH after the title sets its length (%1 to %2, "
                                 "default %3).")
@@ -55,7 +67,7 @@ QString NewPassword(const QCommandLineParser &parser)
     }
     const std::unique_ptr<TSecureBytes> typed = Terminal::ReadNewSecret(QStringLiteral("Password of the entry"), false);
     if (!typed) {
-        Complain(QStringLiteral("no password was given"));
+        Terminal::SayNoPassword();
         ExitProcess(2);
     }
     return ToWide(Terminal::View(*typed));
@@ -68,9 +80,21 @@ void TakeField(const QCommandLineParser &parser, const char *option, QString &fi
         field = parser.value(QLatin1String(option));
 }
 
-// Notes longer than the window holds are cut, with a warning.
-void FitNotes(TRecord &record)
+// --notes takes "-" alone: notes given as an argument would be in the process list.
+void CheckNotesOption(const QCommandLineParser &parser)
 {
+    if (parser.isSet(QStringLiteral("notes")) && parser.value(QStringLiteral("notes")) != QLatin1String("-"))
+        UsageError(QStringLiteral("--notes takes - : the notes are read after the passwords (at a prompt, or from "
+                                  "standard input), never from the command line, where other users see them"));
+}
+
+// The notes when --notes is given, read after the passwords; longer notes than the window
+// holds are cut, with a warning.
+void TakeNotes(const QCommandLineParser &parser, TRecord &record)
+{
+    if (!parser.isSet(QStringLiteral("notes")))
+        return;
+    record.Notes = Terminal::ReadNotes();
     if (record.Notes.size() <= Profile::NotesLength)
         return;
     record.Notes.truncate(Profile::NotesLength);
@@ -80,6 +104,9 @@ void FitNotes(TRecord &record)
 int Add(const QCommandLineParser &parser, TVault &vault)
 {
     const QString title = TitleArgument(parser, parser.isSet(QStringLiteral("generate")) ? 1 : 0);
+    if (!TitleRule::MaySave(title, QString()))
+        UsageError(TitleRule::TooShort);
+    CheckNotesOption(parser);
     vault.LockForWriting();
     const auto ini = vault.Open(true);
     TRecordStore store = vault.Store(*ini);
@@ -89,34 +116,60 @@ int Add(const QCommandLineParser &parser, TVault &vault)
     record.Title = title;
     TakeField(parser, "link", record.Link);
     TakeField(parser, "user", record.Name);
-    TakeField(parser, "notes", record.Notes);
-    FitNotes(record);
     record.Pass = NewPassword(parser);
+    TakeNotes(parser, record);
     store.WriteRecord(RecordSection(store.NextRecordNumber()), record, true);
     ini->UpdateFile();
+    const QString link = Trim(record.Link);
+    Complain(link.isEmpty() ? QStringLiteral("Added %1.").arg(Trim(record.Title))
+                            : QStringLiteral("Added %1 at %2.").arg(Trim(record.Title), link));
     return 0;
 }
 
 int Edit(const QCommandLineParser &parser, TVault &vault)
 {
     const QString title = TitleArgument(parser, parser.isSet(QStringLiteral("generate")) ? 1 : 0);
+    const QStringList options {QStringLiteral("title"), QStringLiteral("link"),     QStringLiteral("user"),
+                               QStringLiteral("notes"), QStringLiteral("password"), QStringLiteral("generate")};
+    if (std::none_of(options.begin(), options.end(), [&](const QString &o) { return parser.isSet(o); }))
+        UsageError(
+            QStringLiteral("nothing to change: give --title, --link, --user, --notes, --password or --generate"));
+    const QString renamed = parser.value(QStringLiteral("title"));
+    if (parser.isSet(QStringLiteral("title")) && TitleRule::IsBlank(renamed))
+        UsageError(QStringLiteral("a title cannot be blank"));
+    CheckNotesOption(parser);
     vault.LockForWriting();
     const auto ini = vault.Open();
     TFoundEntry entry = vault.FindOne(*ini, title);
     TRecordStore store = vault.Store(*ini);
-    const QString renamed = parser.value(QStringLiteral("title"));
-    if (!renamed.isEmpty() && renamed.compare(title, Qt::CaseInsensitive) != 0
-        && !vault.Find(*ini, store.ScanCatalogue(), renamed).isEmpty())
-        UsageError(QStringLiteral("an entry titled \"%1\" exists already").arg(renamed));
-    TakeField(parser, "title", entry.Record.Title);
+    QStringList changed;
+    if (parser.isSet(QStringLiteral("title"))) {
+        if (!TitleRule::MaySave(renamed, entry.Record.Title))
+            UsageError(TitleRule::TooShort);
+        if (Trim(renamed).compare(Trim(entry.Record.Title), Qt::CaseInsensitive) != 0
+            && !vault.Find(*ini, store.ScanCatalogue(), renamed).isEmpty())
+            UsageError(QStringLiteral("an entry titled \"%1\" exists already").arg(renamed));
+        entry.Record.Title = renamed;
+        changed.append(QStringLiteral("title"));
+    }
     TakeField(parser, "link", entry.Record.Link);
     TakeField(parser, "user", entry.Record.Name);
-    TakeField(parser, "notes", entry.Record.Notes);
-    FitNotes(entry.Record);
-    if (parser.isSet(QStringLiteral("password")) || parser.isSet(QStringLiteral("generate")))
+    if (parser.isSet(QStringLiteral("link")))
+        changed.append(QStringLiteral("link"));
+    if (parser.isSet(QStringLiteral("user")))
+        changed.append(QStringLiteral("user name"));
+    if (parser.isSet(QStringLiteral("password")) || parser.isSet(QStringLiteral("generate"))) {
         entry.Record.Pass = NewPassword(parser);
+        changed.append(QStringLiteral("password"));
+    }
+    if (parser.isSet(QStringLiteral("notes"))) {
+        TakeNotes(parser, entry.Record);
+        changed.append(QStringLiteral("notes"));
+    }
     store.WriteRecord(RecordSection(entry.RecNo), entry.Record, false);
     ini->UpdateFile();
+    Complain(QStringLiteral("Changed %1: %2.")
+                 .arg(TitleRule::Shown(entry.Record.Title), changed.join(QStringLiteral(", "))));
     return 0;
 }
 
@@ -125,15 +178,25 @@ int Rm(const QCommandLineParser &parser, TVault &vault)
     const QString title = TitleArgument(parser);
     vault.LockForWriting();
     const auto ini = vault.Open();
-    vault.Store(*ini).DeleteRecord(RecordSection(vault.FindOne(*ini, title).RecNo));
+    const TFoundEntry entry = vault.FindOne(*ini, title);
+    vault.Store(*ini).DeleteRecord(RecordSection(entry.RecNo));
     ini->UpdateFile();
+    Complain(QStringLiteral("Deleted %1.").arg(TitleRule::Shown(entry.Record.Title)));
     return 0;
 }
 
+// The options last set in the window's generator, unless options are given: then every class
+// but the symbols that --no-symbols leaves out, at --length.
 int Generate(const QCommandLineParser &parser, TVault &)
 {
-    const int length = NumberOption(parser, QStringLiteral("length"), ShortestLength, LongestLength, DefaultLength);
-    Print(Generated(length, !parser.isSet(QStringLiteral("no-symbols"))) + u'\n');
+    TGeneratorOptions options;
+    if (parser.isSet(QStringLiteral("length")) || parser.isSet(QStringLiteral("no-symbols"))) {
+        options.Length = NumberOption(parser, QStringLiteral("length"), ShortestLength, LongestLength, DefaultLength);
+        options.Classes.back() = !parser.isSet(QStringLiteral("no-symbols"));
+    } else {
+        options = GeneratorSettings::Read(QSettings(GeneratorSettings::FilePath(), QSettings::IniFormat));
+    }
+    Print(GeneratePassword(options) + u'\n');
     return 0;
 }
 
@@ -141,26 +204,31 @@ int Generate(const QCommandLineParser &parser, TVault &)
 
 QList<TCommand> EditingCommands()
 {
-    const QString titleHelp = QStringLiteral("The entry's title, in any case.");
     return {
         {QStringLiteral("add"), QStringLiteral("Adds an entry; its password is typed twice, or generated."),
          QStringLiteral("TITLE [LENGTH]"),
          [](QCommandLineParser &p) {
-             p.addPositionalArgument(QStringLiteral("title"), QStringLiteral("The new entry's title."));
+             p.addPositionalArgument(QStringLiteral("title"),
+                                     QStringLiteral("The new entry's title, at least 8 characters."));
              DeclareFields(p);
          },
          Add},
-        {QStringLiteral("edit"), QStringLiteral("Changes the fields given of an entry."), QStringLiteral("TITLE [LENGTH]"),
-         [titleHelp](QCommandLineParser &p) {
-             p.addPositionalArgument(QStringLiteral("title"), titleHelp);
-             p.addOption({QStringLiteral("title"), QStringLiteral("A new title."), QStringLiteral("TITLE")});
+        {QStringLiteral("edit"), QStringLiteral("Changes the fields given of an entry."),
+         QStringLiteral("TITLE [LENGTH]"),
+         [](QCommandLineParser &p) {
+             p.addPositionalArgument(QStringLiteral("title"), TitleHelp);
+             p.addOption({QStringLiteral("title"), QStringLiteral("A new title, at least 8 characters."),
+                          QStringLiteral("TITLE")});
              DeclareFields(p);
              p.addOption({QStringLiteral("password"), QStringLiteral("A new password, typed twice.")});
          },
          Edit},
         {QStringLiteral("rm"), QStringLiteral("Deletes an entry."), QStringLiteral("TITLE"),
-         [titleHelp](QCommandLineParser &p) { p.addPositionalArgument(QStringLiteral("title"), titleHelp); }, Rm},
-        {QStringLiteral("generate"), QStringLiteral("Prints a new password from the window's generator."), QString(),
+         [](QCommandLineParser &p) { p.addPositionalArgument(QStringLiteral("title"), TitleHelp); }, Rm},
+        {QStringLiteral("generate"),
+         QStringLiteral("Prints a new password from the window's generator, with the options last set there "
+                        "unless options are given."),
+         QString(),
          [](QCommandLineParser &p) {
              p.addOption({QStringLiteral("length"),
                           QStringLiteral("Its length, %1 to %2 (default %3).")

@@ -115,7 +115,7 @@ TEntries Entries(const QString &format, const QList<QStringList> &records, QStri
             if (header[k].trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
                 return k;
         if (needed && error.isEmpty())
-            error = QStringLiteral("not a %1 CSV file: it has no column \"%2\"").arg(format, QLatin1String(name));
+            error = QStringLiteral("it has no column \"%2\", which --format %1 reads").arg(format, QLatin1String(name));
         return qsizetype(-1);
     };
     const qsizetype group = column(layout->Group, false);

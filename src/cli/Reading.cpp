@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ls, show and info: commands that only read the vault.
 #include "Command.h"
+#include "Terminal.h"
 #include "Vault.h"
 
 #include "IniFile.h"
 #include "SysUtils.h"
+#include "TitleRule.h"
 #include "TitleSearch.h"
 #include "iDat.h"
 
@@ -17,16 +19,26 @@ namespace {
 const QStringList FieldNames{QStringLiteral("title"), QStringLiteral("link"), QStringLiteral("user"),
                              QStringLiteral("password"), QStringLiteral("notes")};
 
+// The titles whole (the list's lines cut them at 80 characters), with --numbers after their
+// record numbers, which reach an entry whatever its title.
 int Ls(const QCommandLineParser &parser, TVault &vault)
 {
-    QStringList lines;
+    const QString words = parser.positionalArguments().join(u' ');
+    const bool numbers = parser.isSet(QStringLiteral("numbers"));
+    QString out;
     {
         const auto ini = vault.Open();
-        lines = vault.Store(*ini).ScanCatalogue().Lines;
+        const QStringList lines = TTitleSearch().Find(vault.Store(*ini).ScanCatalogue().Lines, words);
+        if (lines.isEmpty() && !TTitleSearch::Words(words).isEmpty()) {
+            Complain(QStringLiteral("No entry matches."));
+            return 1;
+        }
+        for (const QString &line : lines) {
+            if (numbers)
+                out += QStringLiteral("#%1\t").arg(TTitleSearch::RecordDigits(line));
+            out += TitleRule::Shown(vault.WholeTitle(*ini, line)) + u'\n';
+        }
     }
-    QString out;
-    for (const QString &line : TTitleSearch().Find(lines, parser.positionalArguments().join(u' ')))
-        out += TTitleSearch::Title(line).toString() + u'\n';
     Print(out);
     return 0;
 }
@@ -70,10 +82,11 @@ int Info(const QCommandLineParser &, TVault &vault)
     const auto ini = vault.Open();
     const int count = int(vault.Store(*ini).ScanCatalogue().Lines.size());
     const int minutes = vault.Setup().Timeout / 60000;
+    const QString idle = minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
     Print(QStringLiteral("Profile file: %1\nKey file: %2\nFormat: %3\nEntries: %4\nIdle time: %5\n")
               .arg(vault.ProfilePath(), vault.KeyPath(), Format(vault, *ini))
               .arg(count)
-              .arg(vault.Setup().Timeout > 0 ? QStringLiteral("%1 minutes").arg(minutes) : QStringLiteral("none")));
+              .arg(vault.Setup().Timeout > 0 ? idle : QStringLiteral("none")));
     return 0;
 }
 
@@ -82,23 +95,28 @@ int Info(const QCommandLineParser &, TVault &vault)
 QList<TCommand> ReadingCommands()
 {
     return {
-        {QStringLiteral("ls"), QStringLiteral("Lists the titles in the window's order; WORDS find titles as the window's "
-                                              "search does."),
+        {QStringLiteral("ls"),
+         QStringLiteral("Lists the titles in the window's order; WORDS find titles as the window's "
+                        "search does."),
          QStringLiteral("[WORDS...]"),
          [](QCommandLineParser &p) {
              p.addPositionalArgument(QStringLiteral("words"), QStringLiteral("Words that every title listed holds."),
                                      QStringLiteral("[WORDS...]"));
+             p.addOption({QStringLiteral("numbers"),
+                          QStringLiteral("Each title after its entry's #number, which the commands taking a TITLE "
+                                         "take too.")});
          },
          Ls},
         {QStringLiteral("show"), QStringLiteral("Shows an entry, the password hidden."), QStringLiteral("TITLE"),
          [](QCommandLineParser &p) {
-             p.addPositionalArgument(QStringLiteral("title"), QStringLiteral("The entry's title, in any case."));
+             p.addPositionalArgument(QStringLiteral("title"), TitleHelp);
              p.addOption({QStringLiteral("field"), QStringLiteral("Only this field: title, link, user, password or notes."),
                           QStringLiteral("FIELD")});
              p.addOption({QStringLiteral("show-password"), QStringLiteral("Shows the password too.")});
          },
          Show},
-        {QStringLiteral("info"), QStringLiteral("Shows the files, their format, the number of entries and the idle time."),
-         QString(), [](QCommandLineParser &) {}, Info},
+        {QStringLiteral("info"),
+         QStringLiteral("Shows the files, their format, the number of entries and the idle time."), QString(),
+         [](QCommandLineParser &) {}, Info},
     };
 }

@@ -26,6 +26,9 @@ termios QuietTerminal;
 // stops it (Ctrl+Z): while the echo is off the terminal gets it back first.
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
+// Standard input ended (Ctrl+D, an empty pipe) before a whole line came.
+bool Ended = false;
+
 extern "C" void RestoreAndEnd(int signal)
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
@@ -117,8 +120,10 @@ std::unique_ptr<TSecureBytes> ReadLine()
         }
         line[size++] = std::uint8_t(c);
     }
-    if (got <= 0 && size == 0)
+    if (got <= 0 && size == 0) {
+        Ended = true;
         return nullptr;
+    }
     const QByteArrayView trimmed = TrimView(QByteArrayView(reinterpret_cast<const char *>(line.data()), qsizetype(size)));
     auto secret = std::make_unique<TSecureBytes>(std::size_t(trimmed.size()));
     std::copy(trimmed.begin(), trimmed.end(), secret->data());
@@ -137,6 +142,11 @@ namespace Terminal {
 bool InputIsTerminal()
 {
     return isatty(STDIN_FILENO) == 1;
+}
+
+bool InputEnded()
+{
+    return Ended;
 }
 
 QByteArrayView View(const TSecureBytes &secret)

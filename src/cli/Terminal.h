@@ -15,6 +15,8 @@
 namespace Terminal {
 
 bool InputIsTerminal();
+// Whether a read found the end of the input (Ctrl+D on a terminal) before a line.
+bool InputEnded();
 // The next secret; nullptr at the end of the input. On a terminal the prompt goes to standard
 // error first.
 std::unique_ptr<TSecureBytes> ReadSecret(const QString &prompt);

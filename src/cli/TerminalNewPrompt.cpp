@@ -2,6 +2,7 @@
 #include "TerminalNewPrompt.h"
 
 #include "Terminal.h"
+#include "TerminalText.h"
 
 #include "PasswordStrength.h"
 #include "iDat.h"
@@ -12,8 +13,11 @@ std::unique_ptr<TSecureBytes> TTerminalNewPrompt::AskNewPassword(bool windowsFor
         return TdmiDat::IsValidNewPassword(password) ? QString() : QStringLiteral("Password must be 8 to 64 characters");
     };
     std::unique_ptr<TSecureBytes> password = Terminal::ReadNewSecret(QStringLiteral("New password"), true, valid);
-    if (!password)
+    if (!password) {
+        if (Terminal::InputEnded())
+            Terminal::SayNoPassword();
         return nullptr;
+    }
     const QByteArrayView typed = Terminal::View(*password);
     if (windowsFormat && TdmiDat::CharacterCount(typed) > TdmiDat::WindowsPasswordLength)
         Complain(QStringLiteral("Over 12 characters: the Windows program cannot open this vault."));

@@ -2,11 +2,16 @@
 #include "TerminalPrompt.h"
 
 #include "Terminal.h"
+#include "TerminalText.h"
 
 #include "Dialogs.h"
 
 int TTerminalPrompt::ShowModal()
 {
     FPassword = Terminal::ReadSecret(FCaption);
-    return FPassword ? mrOk : mrCancel;
+    if (FPassword && FPassword->size() > 0)
+        return mrOk;
+    FPassword.reset();
+    Terminal::SayNoPassword();
+    return mrCancel;
 }

@@ -8,7 +8,7 @@
 #include <memory>
 
 // The master password for the key store's unlock ("Enter Password", "Confirm Password"), read
-// as above. The end of the input is a closed dialog.
+// as above. The end of the input, or an empty line, is a closed dialog: "No password given.".
 class TTerminalPrompt final : public TPasswordPrompt
 {
 public:

@@ -148,6 +148,8 @@ int Import(const QCommandLineParser &parser, TVault &vault)
     if (arguments.size() != 1)
         UsageError(QStringLiteral("import needs one FILE"));
     const QString format = parser.value(QStringLiteral("format"));
+    if (!parser.isSet(QStringLiteral("format")))
+        UsageError(QStringLiteral("--format is required: keepassxc, bitwarden, chrome, firefox or csv"));
     if (!ImportFormats::Names().contains(format))
         UsageError(QStringLiteral("--format takes one of %1").arg(ImportFormats::Names().join(QStringLiteral(", "))));
     const QString encoding = parser.value(QStringLiteral("encoding"));
@@ -221,6 +223,8 @@ int Export(const QCommandLineParser &parser, TVault &vault)
     // Said before the password is asked; the write looks again.
     if (const QString refused = output.isEmpty() ? QString() : PrivateFile::Refusal(output); !refused.isEmpty())
         UsageError(refused);
+    if (!output.isEmpty())
+        RequireWritable(output);
     const auto ini = vault.Open();
     const TRecordStore store = vault.Store(*ini);
     const QStringList lines = store.ScanCatalogue().Lines;

@@ -10,11 +10,15 @@
 #include "Process.h"
 #include "SealedVault.h"
 #include "SysUtils.h"
+#include "TitleRule.h"
+#include "TitleSearch.h"
 #include "VaultOpening.h"
 #include "iDat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,6 +36,19 @@ QString WindowFile(const QString &ext)
     return QFileInfo(DataFilePath(ext)).dir().filePath(QStringLiteral("hollyvane") + ext);
 }
 
+// A file that is there, readable and no profile file: the run ends before it is read as one.
+void RefuseOtherFile(const QString &path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && !IsProfileFile(file.readAll()))
+        Fail(QStringLiteral("%1 is not a Hollyvane profile file.").arg(path), ExitProfileDamaged);
+}
+
+int ListedNumber(const QString &line)
+{
+    return StrToInt(TTitleSearch::RecordDigits(line).toString());
+}
+
 } // namespace
 
 TVault::TVault(const QString &profile)
@@ -41,6 +58,7 @@ TVault::TVault(const QString &profile)
     if (profile.isEmpty())
         if (const QString refused = PrepareDataFolder(); !refused.isEmpty())
             Fail(refused, ExitFilesNotSafe);
+    RefuseOtherFile(FProfile);
     SetDialogPresenter(&FPresenter);
     FDat = std::make_unique<TdmiDat>(&FPrompt, KeyPath(), &FNewPrompt);
     SealedVault::SetKeeper(FDat.get());
@@ -99,10 +117,14 @@ std::unique_ptr<TIniFile> TVault::Open(bool create)
         = FDat->Unlock(FSetup.Seed, FSetup.Dimmer, TRecordStore::ReadVerifier(*ini), catalogue.Lines.isEmpty()) == 1;
     FSetup.Seed = FDat->GetSeed();
     FSetup.Dimmer = FDat->GetDimmer();
+    FPasswordWasSet = newPassword;
     if (newPassword)
         WriteNewPassword(*ini, *FDat, catalogue.Count, catalogue.Lines.isEmpty(), FSetup.Timeout, FDat->NewVerifier());
     else if (!FDat->NewVerifier().isEmpty() && FLock)
         Store(*ini).WriteVerifier(FDat->NewVerifier()); // a file without a verifier gains one when this run writes
+    if (FLock && !HasPassword())
+        Complain(QStringLiteral("This vault has no master password: entries are stored in plain text. "
+                                "hollyvane-cli passwd sets one."));
     return ini;
 }
 
@@ -120,7 +142,7 @@ QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, cons
     for (const QString &line : catalogue.Lines) {
         if (Trim(line.left(Profile::ListTitleWidth)).compare(listed, Qt::CaseInsensitive) != 0)
             continue;
-        const int recNo = StrToInt(Trim(line.mid(Profile::ListTitleWidth)));
+        const int recNo = ListedNumber(line);
         TRecord record = store.ReadRecord(RecordSection(recNo));
         if (Trim(record.Title).compare(wanted, Qt::CaseInsensitive) == 0)
             found.append({recNo, std::move(record)});
@@ -130,14 +152,33 @@ QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, cons
 
 TFoundEntry TVault::FindOne(TIniFile &ini, const QString &title) const
 {
-    const QList<TFoundEntry> found = Find(ini, Store(ini).ScanCatalogue(), title);
+    const TCatalogue catalogue = Store(ini).ScanCatalogue();
+    static const QRegularExpression recordNumber(QStringLiteral("^#(\\d{1,9})$"));
+    if (const QRegularExpressionMatch number = recordNumber.match(Trim(title)); number.hasMatch()) {
+        const int recNo = number.captured(1).toInt();
+        for (const QString &line : catalogue.Lines)
+            if (ListedNumber(line) == recNo)
+                return {recNo, Store(ini).ReadRecord(RecordSection(recNo))};
+        Fail(QStringLiteral("there is no entry #%1 ('hollyvane-cli ls --numbers' lists them)").arg(recNo));
+    }
+    const QList<TFoundEntry> found = Find(ini, catalogue, title);
     if (found.isEmpty())
         Fail(QStringLiteral("no entry is titled \"%1\"").arg(Trim(title)));
     if (found.size() > 1) {
         QString list;
         for (const TFoundEntry &entry : found)
-            list += QStringLiteral("\n  %1 (entry %2)").arg(Trim(entry.Record.Title)).arg(entry.RecNo);
-        Fail(QStringLiteral("%1 entries are titled \"%2\":%3").arg(found.size()).arg(Trim(title), list));
+            list += QStringLiteral("\n  %1 (#%2)").arg(TitleRule::Shown(entry.Record.Title)).arg(entry.RecNo);
+        Fail(QStringLiteral("%1 entries are titled \"%2\" (name one by its #number):%3")
+                 .arg(found.size())
+                 .arg(Trim(title), list));
     }
     return found.first();
+}
+
+QString TVault::WholeTitle(TIniFile &ini, const QString &line) const
+{
+    const QStringView listed = TTitleSearch::Title(line);
+    if (listed.size() < Profile::ListTitleWidth)
+        return listed.toString();
+    return Trim(Store(ini).ReadRecord(RecordSection(ListedNumber(line))).Title);
 }

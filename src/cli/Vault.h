@@ -29,6 +29,7 @@ class TVault
 {
 public:
     // profile empty: the files the window uses (hollyvane.ini and hollyvane.dat in its data folder).
+    // A file that is no profile file ends the run with 4 before anything is read or written.
     explicit TVault(const QString &profile);
     ~TVault();
 
@@ -42,9 +43,14 @@ public:
     // Unlocks the vault and returns the file as read, for the command's first store operation.
     // A missing profile file ends the run with 1 unless create is set: then a new vault is made
     // as the window makes one, asking for its new password, and sealed; the command's write
-    // writes it. A vault without a password opens as it is, plain. A command that writes also
-    // writes a verifier that the file lacked.
+    // writes it. A vault without a password opens as it is, plain (a command that writes says
+    // so), unless OfferPassword was called: then its new password is asked for, and the settings
+    // and every entry under it are in the file as returned. A command that writes also writes a
+    // verifier that the file lacked.
     std::unique_ptr<TIniFile> Open(bool create = false);
+    void OfferPassword() { FPresenter.AnswerYes = true; }
+    // Whether Open gave the vault a new password (a new vault, or one without a password).
+    bool PasswordWasSet() const { return FPasswordWasSet; }
     TRecordStore Store(TIniFile &ini) const;
     const TSetup &Setup() const { return FSetup; }
     // Whether the vault is kept under a master password.
@@ -54,8 +60,11 @@ public:
     // The entries whose title is this one without regard to case (the list's 80 characters
     // first, then the whole title), in file order.
     QList<TFoundEntry> Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title) const;
-    // The one entry of this title; none or several end the run with 1, several listed.
+    // The one entry of this title, or of this record number for "#" and a number (what
+    // `ls --numbers` prints); none or several end the run with 1, several listed.
     TFoundEntry FindOne(TIniFile &ini, const QString &title) const;
+    // The entry's whole title, also where the list line cuts it.
+    QString WholeTitle(TIniFile &ini, const QString &line) const;
 
 private:
     QString FProfile;
@@ -65,4 +74,5 @@ private:
     std::unique_ptr<TdmiDat> FDat;
     std::shared_ptr<TFileLock> FLock;
     TSetup FSetup;
+    bool FPasswordWasSet = false;
 };

@@ -23,26 +23,36 @@ int SetSealed(TVault &vault, bool seal)
     const auto ini = vault.Open();
     if (!vault.HasPassword())
         UsageError(NoPasswordText.arg(QStringLiteral("sealed")));
-    if (ini->IsSealed() == seal)
+    if (ini->IsSealed() == seal) {
         Complain(seal ? QStringLiteral("the vault is sealed already") : QStringLiteral("the vault is not sealed"));
-    else if (seal)
+        return 0;
+    }
+    if (seal)
         vault.Dat().MakeVaultKey();
     ini->SetSealed(seal);
     ini->UpdateFile();
+    Complain(
+        seal ? QStringLiteral("Sealed %1: the Windows program cannot read it now.").arg(vault.ProfilePath())
+             : QStringLiteral("Unsealed %1: it is in the Windows program's format again.").arg(vault.ProfilePath()));
     return 0;
 }
 
 // The master password changed in place: the new one typed twice, every entry re-enciphered
-// under it in one write of the file.
+// under it in one write of the file. A vault without one is given one, as the window's first
+// start offers: its entries enciphered under it in the same write.
 int Passwd(const QCommandLineParser &, TVault &vault)
 {
     vault.LockForWriting();
+    vault.OfferPassword();
     const auto ini = vault.Open();
-    if (!vault.HasPassword())
-        UsageError(NoPasswordText.arg(QStringLiteral("given a new one")));
+    if (vault.PasswordWasSet()) {
+        ini->UpdateFile();
+        Complain(QStringLiteral("Password set: the entries are enciphered under it."));
+        return 0;
+    }
     const std::unique_ptr<TSecureBytes> password = TTerminalNewPrompt().AskNewPassword(!ini->IsSealed());
     if (!password) {
-        Complain(QStringLiteral("no new password was given; nothing was changed"));
+        Complain(QStringLiteral("Nothing was changed."));
         return 2;
     }
     switch (ChangeMasterPassword(*ini, vault.Dat(), Terminal::View(*password))) {

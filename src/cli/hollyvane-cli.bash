@@ -35,7 +35,8 @@ _hollyvane_cli()
         --encoding)
             COMPREPLY=($(compgen -W "utf-8 latin1 cp1252" -- "$cur"))
             return ;;
-        --length|--seconds|--link|--user|--notes|--title) return ;;
+        --notes) COMPREPLY=($(compgen -W "-" -- "$cur")); return ;;
+        --length|--seconds|--link|--user|--title) return ;;
     esac
 
     if [[ -z $command ]]; then
@@ -49,6 +50,7 @@ _hollyvane_cli()
 
     local options="--help"
     case $command in
+        ls) options+=" --numbers" ;;
         show) options+=" --field --show-password" ;;
         add) options+=" --link --user --notes --generate" ;;
         edit) options+=" --title --link --user --notes --password --generate" ;;

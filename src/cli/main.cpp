@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // hollyvane-cli: the vault of Hollyvane on the command line.
 //
-// Exit codes: 0 success; 1 a usage error (also an unknown entry, an unreadable CSV file, no
-// display for clip); 2 no password was given; 3 the window runs with the same files; 4 the
-// profile file is damaged; 5 a wrong password; 6 no key could be derived from the password;
+// Exit codes: 0 success; 1 a usage error (also an unknown entry, ls WORDS that match nothing,
+// an unreadable CSV file, an export file that cannot be written, no display for clip); 2 no
+// password was given; 3 the window runs with the same files; 4 the profile file is damaged, or
+// the file given is no profile file; 5 a wrong password; 6 no key could be derived from the password;
 // 7 the files are not in a private folder of the user, or their lock cannot be taken; 9 the
 // master key file is missing or could not be read or created.
 #include "CommandLine.h"

@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "RecordStore.h"
 #include "SecureMemory.h"
+#include "TitleRule.h"
 #include "iDat.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ void TfrmMain::btnDeleteClick()
     btnClearClick();
     FDeleteUndo->Keep(deleted);
     // In the title check's red, which the Clear above left.
-    lblStat->setText(QStringLiteral("Deleted %1. Ctrl+Z brings it back.").arg(deleted.Title));
+    lblStat->setText(QStringLiteral("Deleted %1. Ctrl+Z brings it back.").arg(TitleRule::Shown(deleted.Title)));
 }
 
 void TfrmMain::CtrlZ()

@@ -28,6 +28,7 @@
 #include "SecretEdit.h"
 #include "Shell.h"
 #include "SysUtils.h"
+#include "TitleRule.h"
 #include "VaultOpening.h"
 #include "iDat.h"
 
@@ -48,7 +49,6 @@ const QColor Teal(0, 128, 128);
 const QColor Silver(192, 192, 192);
 const QColor Cream(255, 251, 240);
 
-const QString TitleTooShort = QStringLiteral("Must Be 8 Chars Minimum to Save");
 const QString UpdatesListed = QStringLiteral("*** Any Changes will Update this Link");
 constexpr int ClearedAfter = TSecretClipboard::ClearAfterMs / 1000; // seconds
 
@@ -173,6 +173,7 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::btnClearClick()
 {
+    FStoredTitle.clear();
     for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
         edit->setText(QString()); // gone from the fields' undo too, as from the notes'
     eNotes->clear();
@@ -189,9 +190,9 @@ void TfrmMain::eTitleChange()
     btnClear->setEnabled(true);
     lblStat->setText(QString());
     const QString t = Trim(eTitle->text());
-    if (t.size() < 8) {
+    if (!TitleRule::MaySave(t, FStoredTitle)) { // 8 characters, or the stored entry's own title
         SetTextColour(lblStat, Red);
-        lblStat->setText(TitleTooShort);
+        lblStat->setText(TitleRule::TooShort);
         btnSave->setEnabled(false);
         return;
     }
@@ -317,7 +318,8 @@ void TfrmMain::PlacesClick()
     const QList<QListWidgetItem *> selected = Places->selectedItems();
     if (selected.isEmpty())
         return;
-    const int recNo = StrToInt(Trim(selected.first()->text()).mid(Profile::ListTitleWidth));
+    // The digits after the 80 characters of the title, also when the title is blank.
+    const int recNo = StrToInt(TTitleSearch::RecordDigits(selected.first()->text()).toString());
     if (!SettleEdit()) { // back to the line of the entry in the editor, once the list is done moving
         const int shown = FIsNew ? -1 : FRecNo;
         QMetaObject::invokeMethod(this, [this, shown] { FPlaces->Select(shown); }, Qt::QueuedConnection);

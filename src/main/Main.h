@@ -109,6 +109,7 @@ public:
     int FCount = 0;
     bool FIsNew = false;
     int FRecKey = 0;
+    QString FStoredTitle; // the title of the entry in the editor as the file holds it; empty for a new one
 
     static constexpr int NotShownYet = 65535;
 

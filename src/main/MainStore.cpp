@@ -22,6 +22,7 @@ int TfrmMain::ReadRecord(const QString &section)
 void TfrmMain::ShowRecord(const TRecord &record)
 {
     FRecKey = record.Key;
+    FStoredTitle = record.Title; // before the title check that setting the title runs
     eTitle->setText(record.Title);
     eLink->setText(record.Link);
     eName->setText(record.Name);
@@ -39,6 +40,7 @@ int TfrmMain::WriteRecord(TIniFile &ini, const QString &section)
     TRecordStore(ini, *dmiDat, FSeed, FDimmer).WriteRecord(section, record, FIsNew);
     FRecKey = record.Key;
     ini.UpdateFile();
+    FStoredTitle = record.Title;
     btnSave->setEnabled(false);
     FIsNew = false;
     return 0;

@@ -2,6 +2,7 @@
 #include "PlacesList.h"
 
 #include "RecordStore.h"
+#include "TitleRule.h"
 #include "TitleSearch.h"
 
 #include <QHelpEvent>
@@ -41,20 +42,20 @@ size_t ListedTitleKey(QStringView line)
     return qHashBits(folded.data(), size * sizeof(char16_t));
 }
 
-// A line shows its title, without the padding and the record number; a title too long for the
-// list is elided, and the whole title shows as its tooltip.
+// A line shows its title, without the padding and the record number ("(no title)" for a blank
+// one); a title too long for the list is elided, and the whole title shows as its tooltip.
 class TTitleDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    QString displayText(const QVariant &value, const QLocale &) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->text = TTitleSearch::Title(option->text).toString();
+        const QStringView title = TTitleSearch::Title(value.toString());
+        return title.isEmpty() ? TitleRule::NoTitle : title.toString();
     }
 
+protected:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override
     {

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowSettings.h"
 
+#include "GeneratorSettings.h"
+
 #include <QEvent>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
 
 const QString Geometry = QStringLiteral("Window/Geometry");
 const QString OnTop = QStringLiteral("Window/StayOnTop");
-const QString Length = QStringLiteral("Generator/Length");
-const std::array<QString, TGeneratorOptions::ClassCount> ClassKeys {
-    QStringLiteral("Generator/Upper"), QStringLiteral("Generator/Lower"), QStringLiteral("Generator/Digits"),
-    QStringLiteral("Generator/Symbols")};
 
 } // namespace
 
@@ -29,8 +26,7 @@ TWindowSettings::TWindowSettings(QWidget *window)
 
 QString TWindowSettings::FilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/hollyvane/hollyvane.conf");
+    return GeneratorSettings::FilePath();
 }
 
 bool TWindowSettings::RestoreGeometry()
@@ -51,19 +47,12 @@ void TWindowSettings::SetStayOnTop(bool onTop)
 
 TGeneratorOptions TWindowSettings::Generator() const
 {
-    TGeneratorOptions options;
-    options.Length = FSettings.value(Length, options.Length).toInt();
-    for (size_t i = 0; i < ClassKeys.size(); ++i)
-        options.Classes[i] = FSettings.value(ClassKeys[i], true).toBool();
-    return options.Checked();
+    return GeneratorSettings::Read(FSettings);
 }
 
 void TWindowSettings::SetGenerator(const TGeneratorOptions &options)
 {
-    FSettings.setValue(Length, options.Length);
-    for (size_t i = 0; i < ClassKeys.size(); ++i)
-        FSettings.setValue(ClassKeys[i], options.Classes[i]);
-    FSettings.sync();
+    GeneratorSettings::Write(FSettings, options);
 }
 
 bool TWindowSettings::eventFilter(QObject *watched, QEvent *event)

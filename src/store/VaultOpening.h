@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 class TIniFile;
@@ -8,6 +9,11 @@ class TdmiDat;
 struct TCatalogue;
 
 // The rules of a profile file's first opening, the same in the window and in hollyvane-cli.
+
+// Whether the bytes of a file can be a profile file: empty (blanks at most), sealed, or holding a
+// [_Setup_] or [Item-…] section header (UTF-8, the Windows code page or UTF-16 LE with its mark).
+// Anything else (a CSV file, /etc/passwd) is another file, never to be read or written as a vault.
+bool IsProfileFile(QByteArrayView bytes);
 
 // Settings that hold no password over enciphered entries: the file is damaged, and the offer
 // of a new password would lose the entries. Says so and ends the process with

@@ -4,6 +4,7 @@
 #include "FileLock.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,11 +45,15 @@ private:
 
     QString IniPath() const { return FDir->filePath("hollyvane.ini"); }
     QString KeyPath() const { return FDir->filePath("hollyvane.dat"); }
+    QString ConfigPath() const { return FDir->filePath("config"); }
     static QString Fixture(const QString &name) { return QStringLiteral(HV_FIXTURES "/") + name; }
 
     TRun Cli(const QStringList &arguments, const QByteArray &input = Master + "\n") const
     {
         QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", ConfigPath()); // the window's settings: the test's own
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(HOLLYVANE_CLI), QStringList{"--profile", IniPath()} + arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -62,15 +67,31 @@ private:
     // sealed, and every opening of a sealed one derives its key the slow way), copied for each test.
     QTemporaryDir FTemplate;
 
-    // A copy of the empty vault with these entries (title, user, password) added.
+    // A copy of the empty vault with these entries (title, user, password) imported, in this
+    // order: an import keeps titles as they come, also those shorter than add takes.
     void MakeVault(const QList<QStringList> &entries)
     {
         for (const char *name : {"hollyvane.ini", "hollyvane.dat"})
             QVERIFY(QFile::copy(FTemplate.filePath(name), FDir->filePath(name)));
-        for (const QStringList &e : entries) {
-            const TRun run = Cli({"add", e[0], "--user", e[1]}, Master + "\n" + e[2].toUtf8() + "\n");
-            QVERIFY2(run.Code == 0, qPrintable(run.Err));
-        }
+        if (entries.isEmpty())
+            return;
+        const auto quoted = [](QString value) { return u'"' + value.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+        QString csv = "Title,Link,User name,Password,Notes\n";
+        for (const QStringList &e : entries)
+            csv += quoted(e[0]) + ",," + quoted(e[1]) + "," + quoted(e[2]) + ",\n";
+        const QString file = FDir->filePath("entries.csv");
+        TestSupport::WriteBytes(file, csv.toUtf8());
+        const TRun run = Cli({"import", file, "--format", "csv"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QFile::remove(file);
+    }
+
+    // A vault without a master password, as the Windows program leaves one: plain.
+    void MakePlainVault(const QByteArray &entries, int timeout = 300000)
+    {
+        TestSupport::WriteBytes(
+            IniPath(), "[_Setup_]\r\nSeed=0\r\nDimmer=0\r\nTimer=" + QByteArray::number(timeout) + "\r\n" + entries);
+        TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
     }
 
 private slots:
@@ -110,23 +131,26 @@ private slots:
 
     void EditRemoveAndDuplicates()
     {
-        MakeVault({{"Mail", "jane", "one"}});
-        QCOMPARE(Cli({"add", "MAIL"}, Master + "\nx\n").Code, 1); // the title is taken
-        TRun run = Cli({"edit", "mail", "--title", "Mail box", "--notes", "first\nsecond", "--password"},
-                       Master + "\nnew pass\n");
+        MakeVault({{"Mail account", "jane", "one"}});
+        QCOMPARE(Cli({"add", "MAIL ACCOUNT"}, Master + "\nx\n").Code, 1); // the title is taken
+        // Notes come after the passwords, never from an argument.
+        TRun run = Cli({"edit", "mail account", "--title", "Mail box 1", "--notes", "-", "--password"},
+                       Master + "\nnew pass\nfirst\nsecond\n");
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
-        run = Cli({"show", "Mail box", "--show-password"});
-        QCOMPARE(run.Out, QStringLiteral("Title: Mail box\nLink: \nUser name: jane\nPassword: new pass\n"
-                                         "Notes: first\n       second\n"));
-        run = Cli({"edit", "MAIL BOX", "--notes", QString(310, u'n'), "--generate", "12"});
+        QCOMPARE(run.Err, QStringLiteral("hollyvane-cli: Changed Mail box 1: title, password, notes.\n"));
+        run = Cli({"show", "Mail box 1", "--show-password"});
+        QCOMPARE(run.Out,
+                 QStringLiteral("Title: Mail box 1\nLink: \nUser name: jane\nPassword: new pass\n"
+                                "Notes: first\n       second\n"));
+        run = Cli({"edit", "MAIL BOX 1", "--notes", "-", "--generate", "12"}, Master + "\n" + QByteArray(310, 'n'));
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
-        QVERIFY2(run.Err.contains("the notes of \"Mail box\" were cut to 300 characters"), qPrintable(run.Err));
-        QCOMPARE(Cli({"show", "mail box", "--field", "notes"}).Out, QString(300, u'n') + "\n");
-        QCOMPARE(Cli({"show", "mail box", "--field", "password"}).Out, run.Out); // generated, printed once
+        QVERIFY2(run.Err.contains("the notes of \"Mail box 1\" were cut to 300 characters"), qPrintable(run.Err));
+        QCOMPARE(Cli({"show", "mail box 1", "--field", "notes"}).Out, QString(300, u'n') + "\n");
+        QCOMPARE(Cli({"show", "mail box 1", "--field", "password"}).Out, run.Out); // generated, printed once
         QCOMPARE(run.Out.size(), 12 + 1);
-        QCOMPARE(Cli({"rm", "mail box"}).Code, 0);
+        QCOMPARE(Cli({"rm", "mail box 1"}).Code, 0);
         QCOMPARE(Cli({"ls"}).Out, QString());
-        QCOMPARE(Cli({"show", "Mail box"}).Code, 1);
+        QCOMPARE(Cli({"show", "Mail box 1"}).Code, 1);
     }
 
     void ImportedTitlesStayApart()
@@ -142,20 +166,20 @@ private slots:
 
     void SeveralEntriesOfOneTitleAreListed()
     {
-        // The window allows two entries of one title; the command line names both and shows neither.
-        // A vault without a password, as the Windows program leaves one: plain, and opened as it is.
-        TestSupport::WriteBytes(IniPath(), "[_Setup_]\r\nSeed=0\r\nDimmer=0\r\nTimer=300000\r\n"
-                                           "[Item-0000]\r\neA=0\r\neT=Twin\r\neU=a\r\n"
-                                           "[Item-0001]\r\neA=0\r\neT=TWIN\r\neU=b\r\n");
-        TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
+        // The window allows two entries of one title; the command line names both and shows
+        // neither. A vault without a password opens as it is, plain.
+        MakePlainVault("[Item-0000]\r\neA=0\r\neT=Twin\r\neU=a\r\n[Item-0001]\r\neA=0\r\neT=TWIN\r\neU=b\r\n");
         const QByteArray before = TestSupport::ReadBytes(IniPath());
         const TRun run = Cli({"show", "twin"}, {});
         QCOMPARE(run.Code, 1);
         QCOMPARE(run.Out, QString());
-        QVERIFY2(run.Err.contains("2 entries are titled \"twin\":\n  Twin (entry 0)\n  TWIN (entry 1)\n"), qPrintable(run.Err));
+        QVERIFY2(
+            run.Err.contains("2 entries are titled \"twin\" (name one by its #number):\n  Twin (#0)\n  TWIN (#1)\n"),
+            qPrintable(run.Err));
         QCOMPARE(Cli({"rm", "Twin"}, {}).Code, 1);
         QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
         QCOMPARE(Cli({"ls"}, {}).Out, QStringLiteral("Twin\nTWIN\n"));
+        QCOMPARE(Cli({"show", "#1", "--field", "user"}, {}).Out, QStringLiteral("b\n"));
         QVERIFY(Cli({"info"}, {}).Out.contains("\nFormat: not enciphered\nEntries: 2\n"));
     }
 
@@ -171,11 +195,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(IniPath()));
 
         MakeVault({});
-        run = Cli({"add", "Site", "--generate", "32"});
+        run = Cli({"add", "Web site", "--generate", "32"});
         QCOMPARE(run.Code, 0);
         const QString printed = run.Out.trimmed();
         QCOMPARE(printed.size(), 32);
-        QCOMPARE(Cli({"show", "site", "--field", "password"}).Out, printed + "\n");
+        QCOMPARE(Cli({"show", "web site", "--field", "password"}).Out, printed + "\n");
     }
 
     void ExitCodes_data()
@@ -481,10 +505,11 @@ private slots:
         QCOMPARE(run.Code, 0);
         QCOMPARE(run.Out, QStringLiteral("Title,Link,User name,Password,Notes\r\nMail,,jane,\"one, two\",\r\n"));
         QVERIFY(run.Err.contains("holds every password in plain text"));
+        // Said before the warning, and before the password is asked for.
         const QString nowhere = FDir->filePath("no folder/out.csv");
-        run = Cli({"export", "--format", "csv", "--output", nowhere});
+        run = Cli({"export", "--format", "csv", "--output", nowhere}, {});
         QCOMPARE(run.Code, 1);
-        QVERIFY2(run.Err.contains("Unable to write to " + nowhere), qPrintable(run.Err));
+        QCOMPARE(run.Err, "hollyvane-cli: No such folder: " + FDir->filePath("no folder") + "\n");
         QCOMPARE(Cli({"export", "--format", "xml"}).Code, 1);
     }
 
@@ -611,6 +636,14 @@ private slots:
         QCOMPARE(run.Code, 0);
         QVERIFY2(run.Out.startsWith("Usage: hollyvane-cli [--profile FILE] show [options] TITLE\n"), qPrintable(run.Out));
         QVERIFY(run.Out.contains("--show-password"));
+        // Every help fits a terminal of 80 columns.
+        for (const QString command : {"", "ls", "show", "add", "edit", "rm", "clip", "generate", "import", "export",
+                                      "passwd", "seal", "unseal", "info"}) {
+            run = Cli(command.isEmpty() ? QStringList {"--help"} : QStringList {command, "--help"}, {});
+            QCOMPARE(run.Code, 0);
+            for (const QString &line : run.Out.split(u'\n'))
+                QVERIFY2(line.size() <= 80, qPrintable(command + ": " + line));
+        }
         QVERIFY(Cli({"--version"}, {}).Out.startsWith("hollyvane-cli "));
     }
 
@@ -626,6 +659,10 @@ private slots:
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 1);
         QVERIFY(process.readAllStandardError().contains("graphical session"));
+        process.start(QStringLiteral(HOLLYVANE_CLI), {"--profile", IniPath(), "clip", "--help"}); // help needs none
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().startsWith("Usage: hollyvane-cli [--profile FILE] clip"));
     }
 
     void ClipCopiesAndClears()
@@ -669,6 +706,265 @@ private slots:
         QCOMPARE(Cli({"show", "banking/peer, entry", "--show-password"}).Out,
                  QStringLiteral("Title: Banking/Peer, entry\nLink: https://peer.example\nUser name: carol\n"
                                 "Password: carol's, \"pw\"\nNotes: \n"));
+    }
+
+    // The window's rule for titles: 8 characters, and never blank; a title the entry has
+    // already, however short (an import keeps titles as they come), stays.
+    void TitleRules_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QByteArray entry = Master + "\nsecret\n";
+        const QString tooShort = "Must Be 8 Chars Minimum to Save";
+        QTest::newRow("add, empty") << QStringList {"add", ""} << entry << 1 << "the command needs a TITLE";
+        QTest::newRow("add, blank") << QStringList {"add", "   "} << entry << 1 << "the command needs a TITLE";
+        QTest::newRow("add, 7 characters") << QStringList {"add", " Gitlab1 "} << entry << 1 << tooShort;
+        QTest::newRow("add, 8 characters") << QStringList {"add", "Gitlab12"} << entry << 0 << "Added Gitlab12.";
+        QTest::newRow("edit, empty title")
+            << QStringList {"edit", "Git", "--title", ""} << entry << 1 << "a title cannot be blank";
+        QTest::newRow("edit, blank title")
+            << QStringList {"edit", "Git", "--title", " \t "} << entry << 1 << "a title cannot be blank";
+        QTest::newRow("edit, short title")
+            << QStringList {"edit", "Git", "--title", "Gitlab"} << entry << 1 << tooShort;
+        QTest::newRow("edit, the short title kept") << QStringList {"edit", "git", "--title", "Git", "--user", "me"}
+                                                    << entry << 0 << "Changed Git: title, user name.";
+        QTest::newRow("edit, a short title left alone")
+            << QStringList {"edit", "Git", "--link", "example"} << entry << 0 << "Changed Git: link.";
+        QTest::newRow("edit, nothing to change") << QStringList {"edit", "Git"} << entry << 1
+                                                 << "nothing to change: give --title, --link, --user, --notes, "
+                                                    "--password or --generate";
+    }
+    void TitleRules()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        MakeVault({{"Git", "jane", "one"}});
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        const TRun run = Cli(arguments, input);
+        QVERIFY2(run.Code == code, qPrintable(run.Err));
+        QCOMPARE(run.Err, "hollyvane-cli: " + message + "\n");
+        if (code != 0)
+            QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+        else
+            QCOMPARE(Cli({"ls"}).Out.count(u'\n'), arguments[0] == "add" ? 2 : 1);
+    }
+
+    // An entry without a title (a hand-edited file) is listed as "(no title)" and reached by its
+    // record number.
+    void BlankTitlesByNumber()
+    {
+        MakePlainVault("[Item-0000]\r\neA=0\r\neT=Mail\r\n[Item-0001]\r\neA=0\r\neT=$$DELETED$$\r\n"
+                       "[Item-0002]\r\neA=0\r\neT=  \r\neU=nobody\r\n",
+                       60000);
+        QCOMPARE(Cli({"ls"}, {}).Out, QStringLiteral("(no title)\nMail\n"));
+        QCOMPARE(Cli({"ls", "--numbers"}, {}).Out, QStringLiteral("#2\t(no title)\n#0\tMail\n"));
+        QCOMPARE(Cli({"show", "#2"}, {}).Out,
+                 QStringLiteral("Title: \nLink: \nUser name: nobody\nPassword: \nNotes: \n"));
+        TRun run = Cli({"show", "#1"}, {}); // deleted
+        QCOMPARE(run.Code, 1);
+        QVERIFY2(run.Err.contains("there is no entry #1"), qPrintable(run.Err));
+        QCOMPARE(Cli({"info"}, {}).Out.section('\n', 4), QStringLiteral("Idle time: 1 minute\n"));
+
+        // Writing into a vault without a master password says so, once.
+        const QString plain = "hollyvane-cli: This vault has no master password: entries are stored in plain text. "
+                              "hollyvane-cli passwd sets one.\n";
+        run = Cli({"edit", "#2", "--title", "Found again"}, {});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(run.Err, plain + "hollyvane-cli: Changed Found again: title.\n");
+        run = Cli({"rm", "#0"}, {});
+        QCOMPARE(run.Err, plain + "hollyvane-cli: Deleted Mail.\n");
+        QCOMPARE(Cli({"ls", "--numbers"}, {}).Out, QStringLiteral("#2\tFound again\n"));
+        QVERIFY(TestSupport::ReadBytes(IniPath()).contains("[Item-0002]\r\neA=0\r\neT=Found again\r\neU=nobody\r\n"));
+    }
+
+    // passwd gives a vault without a master password one: the entries are enciphered under it in
+    // the same write.
+    void PasswdSetsAPassword()
+    {
+        MakePlainVault("[Item-0000]\r\neA=0\r\neT=Mail account\r\neP=plain secret\r\n");
+        const TRun run = Cli({"passwd"}, "another pass\nanother pass\n");
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QVERIFY2(run.Err.endsWith("hollyvane-cli: Password set: the entries are enciphered under it.\n"),
+                 qPrintable(run.Err));
+        QVERIFY(!run.Err.contains("no master password"));
+        const QByteArray ini = TestSupport::ReadBytes(IniPath());
+        QVERIFY(!ini.contains("plain secret") && !ini.contains("Mail account"));
+        QCOMPARE(Cli({"ls"}, "password1\n").Code, 5);
+        QCOMPARE(Cli({"show", "mail account", "--field", "password"}, "another pass\n").Out,
+                 QStringLiteral("plain secret\n"));
+    }
+
+    // A file that is neither a profile file nor a sealed one is refused before it is read or
+    // written as a vault.
+    void OtherFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::newRow("CSV, add") << QByteArray("Title,Link\nMail,x\n") << QStringList {"add", "Mail account"} << 4;
+        QTest::newRow("passwd-like, ls") << QByteArray("root:x:0:0:root:/root:/bin/bash\n") << QStringList {"ls"} << 4;
+        QTest::newRow("another INI file") << QByteArray("[General]\nkey=value\n") << QStringList {"info"} << 4;
+        QTest::newRow("empty") << QByteArray("\r\n") << QStringList {"ls"} << 0;
+        QTest::newRow("settings only, lower case")
+            << QByteArray("[_setup_]\r\nTimer=60000\r\n") << QStringList {"ls"} << 0;
+        QTest::newRow("entries only, UTF-16")
+            << QByteArray::fromHex("fffe5b004900740065006d002d0030005d000d000a00") << QStringList {"ls"} << 0;
+    }
+    void OtherFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        const QString other = FDir->filePath("other.csv");
+        TestSupport::WriteBytes(other, bytes);
+        TestSupport::WriteBytes(FDir->filePath("other.dat"), TestSupport::CountingKey());
+        QProcess process;
+        process.start(QStringLiteral(HOLLYVANE_CLI), QStringList {"--profile", other} + arguments);
+        process.write("another pass\nanother pass\nsecret\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == code, qPrintable(err));
+        if (code == 0)
+            return;
+        QCOMPARE(err, "hollyvane-cli: " + other + " is not a Hollyvane profile file.\n");
+        QCOMPARE(TestSupport::ReadBytes(other), bytes);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2); // no lock file, nothing beside it
+    }
+
+    // Without a password (nothing on standard input, an empty first line) the run ends with 2 and says so.
+    void NoPasswordGiven_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("vault");
+        QTest::newRow("nothing") << QStringList {"ls"} << QByteArray() << true;
+        QTest::newRow("an empty first line") << QStringList {"show", "Mail"} << QByteArray("\nx\n") << true;
+        QTest::newRow("blanks only") << QStringList {"ls"} << QByteArray("  \r\n") << true;
+        QTest::newRow("no entry password") << QStringList {"add", "Mail account"} << Master + "\n" << true;
+        QTest::newRow("no new vault password") << QStringList {"add", "Mail account"} << QByteArray() << false;
+    }
+    void NoPasswordGiven()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, vault);
+        if (vault)
+            MakeVault({{"Mail", "jane", "one"}});
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        const TRun run = Cli(arguments, input);
+        QCOMPARE(run.Code, 2);
+        QCOMPARE(run.Err, QStringLiteral("hollyvane-cli: No password given.\n"));
+        QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+    }
+
+    // Ctrl+D at the prompt of a terminal: the line break that Enter would have given, then the word.
+    void CtrlDAtThePrompt()
+    {
+        const QString script = QStandardPaths::findExecutable("script");
+        QVERIFY2(!script.isEmpty(), "script (util-linux) runs the program on a terminal");
+        MakeVault({{"Mail", "jane", "one"}});
+        QProcess terminal;
+        terminal.start(script, {"-qec", QString("'%1' --profile '%2' ls").arg(HOLLYVANE_CLI, IniPath()), "/dev/null"});
+        QByteArray shown;
+        const auto prompted = [&] { return (shown += terminal.readAllStandardOutput()).endsWith("Enter Password: "); };
+        QTRY_VERIFY(prompted());
+        terminal.write("\x04");
+        QVERIFY(terminal.waitForFinished(10000));
+        shown += terminal.readAllStandardOutput();
+        QCOMPARE(shown, QByteArray("Enter Password: \r\nhollyvane-cli: No password given.\r\n"));
+        QCOMPARE(terminal.exitCode(), 2);
+    }
+
+    void UsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("import without --format")
+            << QStringList {"import", Fixture("chrome.csv")}
+            << "--format is required: keepassxc, bitwarden, chrome, firefox or csv";
+        QTest::newRow("import, other columns") << QStringList {"import", Fixture("chrome.csv"), "--format", "keepassxc"}
+                                               << Fixture("chrome.csv")
+                + " cannot be imported: it has no column "
+                  "\"Title\", which --format keepassxc reads; nothing was written";
+        QTest::newRow("ls, no match") << QStringList {"ls", "nothing", "here"} << "No entry matches.";
+        QTest::newRow("notes as an argument") << QStringList {"add", "Mail account", "--notes", "my PIN is 1234"}
+                                              << "--notes takes - : the notes are read after the passwords (at a "
+                                                 "prompt, or from standard input), never from the command line, "
+                                                 "where other users see them";
+        QTest::newRow("export into a folder") << QStringList {"export", "--output", "/"} << "/ is a folder";
+    }
+    void UsageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        MakeVault({{"Mail", "jane", "one"}});
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        const TRun run = Cli(arguments);
+        QCOMPARE(run.Code, 1);
+        QCOMPARE(run.Out, QString());
+        QCOMPARE(run.Err, "hollyvane-cli: " + message + "\n");
+        QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+    }
+
+    // add, edit, rm, seal and unseal say what they did, in one line.
+    void SaysWhatItDid()
+    {
+        MakeVault({});
+        const auto said = [this](const QStringList &arguments, const QByteArray &input) {
+            const TRun run = Cli(arguments, input);
+            return run.Code == 0 ? run.Err : "failed: " + run.Err;
+        };
+        QCOMPARE(said({"add", "Mail account", "--link", "example"}, Master + "\nsecret\n"),
+                 QStringLiteral("hollyvane-cli: Added Mail account at example.\n"));
+        QCOMPARE(said({"edit", "mail account", "--user", "jane", "--password"}, Master + "\nother\n"),
+                 QStringLiteral("hollyvane-cli: Changed Mail account: user name, password.\n"));
+        QCOMPARE(said({"seal"}, Master + "\n"),
+                 "hollyvane-cli: Sealed " + IniPath() + ": the Windows program cannot read it now.\n");
+        QCOMPARE(said({"unseal"}, Master + "\n"),
+                 "hollyvane-cli: Unsealed " + IniPath() + ": it is in the Windows program's format again.\n");
+        QCOMPARE(said({"rm", "MAIL ACCOUNT"}, Master + "\n"), QStringLiteral("hollyvane-cli: Deleted Mail account.\n"));
+    }
+
+    // Notes never go on the command line: a terminal types them at a prompt, a pipe gives them
+    // after the password lines.
+    void NotesAfterThePasswords()
+    {
+        MakeVault({});
+        QCOMPARE(Cli({"add", "Mail account", "--notes", "-"}, Master + "\nsecret\nPIN 1234\r\nsecond line\n").Code, 0);
+        QCOMPARE(Cli({"show", "mail account", "--field", "notes"}).Out, QStringLiteral("PIN 1234\nsecond line\n"));
+        QCOMPARE(Cli({"show", "mail account", "--field", "password"}).Out, QStringLiteral("secret\n"));
+        QCOMPARE(Cli({"add", "Forum account", "--generate", "--notes", "-"}, Master + "\nforum notes").Code, 0);
+        QCOMPARE(Cli({"show", "forum account", "--field", "notes"}).Out, QStringLiteral("forum notes\n"));
+        QCOMPARE(Cli({"edit", "forum account", "--notes", "-"}, Master + "\n").Code, 0); // emptied
+        QCOMPARE(Cli({"show", "forum account", "--field", "notes"}).Out, QStringLiteral("\n"));
+    }
+
+    // ls prints whole titles, which show finds.
+    void LongTitlesListWhole()
+    {
+        const QString longTitle = QString(85, u'L') + " and its end";
+        MakeVault({{longTitle, "u", "p"}, {"Mail", "jane", "one"}});
+        const TRun run = Cli({"ls"});
+        QCOMPARE(run.Out, longTitle + "\nMail\n");
+        QCOMPARE(Cli({"show", run.Out.section('\n', 0, 0), "--field", "user"}).Out, QStringLiteral("u\n"));
+    }
+
+    // generate draws as the window's generator was last set, unless options are given.
+    void GenerateUsesTheWindowsOptions()
+    {
+        QVERIFY(QDir().mkpath(ConfigPath() + "/hollyvane"));
+        TestSupport::WriteBytes(ConfigPath() + "/hollyvane/hollyvane.conf",
+                                "[Generator]\nLength=40\nUpper=false\nLower=false\nDigits=true\nSymbols=false\n");
+        TRun run = Cli({"generate"}, {});
+        QVERIFY2(QRegularExpression("^[2-9]{40}\n$").match(run.Out).hasMatch(), qPrintable(run.Out));
+        run = Cli({"generate", "--length", "30"}, {});
+        QVERIFY2(QRegularExpression("^\\S{30}\n$").match(run.Out).hasMatch(), qPrintable(run.Out));
+        QVERIFY(run.Out.contains(QRegularExpression("[A-Za-z]")));
     }
 };
 

@@ -575,8 +575,8 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
-        QTest::newRow("save") << "save" << "Unable to write to %1.";
-        QTest::newRow("pick of a blank title") << "pick" << "'' is not a valid integer value.";
+        QTest::newRow("save") << "save"
+                              << "Unable to write to %1.";
         QTest::newRow("first catalogue load") << "show" << "Unable to read %1.";
     }
     void ErrorsStopAtTheHandlersEdge()
@@ -590,15 +590,11 @@ private slots:
             const auto boxShown = [&shown] { return !(shown += DialogScript::TakeShown()).isEmpty(); };
             QTRY_VERIFY(boxShown());
         } else {
-            F->WriteProfile({"", "Entry one"});
+            F->WriteProfile({"Entry one"});
             F->ShowUnlocked();
-            if (how == "save") {
-                TypeEntry(QStringLiteral("A long new entry title"), QString(2000, u'p'));
-                TestSupport::TFileSizeLimit limit(F->IniBytes().size() + 100);
-                QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
-            } else {
-                TGuiFixture::Pick(0);
-            }
+            TypeEntry(QStringLiteral("A long new entry title"), QString(2000, u'p'));
+            TestSupport::TFileSizeLimit limit(F->IniBytes().size() + 100);
+            QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
             shown = DialogScript::TakeShown();
         }
         QVERIFY(!shown.isEmpty());

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 class TestMainWindow : public QObject
@@ -246,16 +247,108 @@ private slots:
         QCOMPARE(frmMain->Places->selectedItems().size(), 1); // the line stays selected
     }
 
-    void BlankTitleCannotBeOpened()
+    // An entry whose title is blank (a hand-made file) is listed as "(no title)", and can be
+    // picked, given a title and deleted; Save waits for a title of 8 characters.
+    void BlankTitleCanBePickedEditedAndDeleted()
     {
-        TestSupport::WriteBytes(F->IniPath(), "[_Setup_]\r\nSeed=0\r\nDimmer=0\r\n[Item-0000]\r\neA=0\r\neT=  \r\n");
+        TestSupport::WriteBytes(F->IniPath(),
+                                "[_Setup_]\r\nSeed=0\r\nDimmer=0\r\n"
+                                "[Item-0000]\r\neA=0\r\neT=  \r\neL=https://first.example\r\n"
+                                "[Item-0001]\r\neA=0\r\neT=Mail account\r\n"
+                                "[Item-0002]\r\neA=0\r\neT=\r\neU=second\r\n");
         DialogScript::QueueAnswer(mrNo);
         frmMain->FormShow();
-        QCOMPARE(frmMain->Places->count(), 1);
-        const QSignalBlocker blocker(frmMain->Places);
-        frmMain->Places->setCurrentRow(0);
-        QVERIFY_THROWS_EXCEPTION(EConvertError, frmMain->PlacesClick());
-        QVERIFY(frmMain->eTitle->text().isEmpty());
+        DialogScript::TakeShown();
+        const auto shown = [](int row) { // the text the list draws for the line
+            const auto *delegate = static_cast<QStyledItemDelegate *>(frmMain->Places->itemDelegate());
+            return delegate->displayText(frmMain->Places->item(row)->text(), QLocale());
+        };
+        QCOMPARE(frmMain->Places->count(), 3);
+        QCOMPARE(shown(0), QStringLiteral("(no title)"));
+        QCOMPARE(shown(1), QStringLiteral("(no title)"));
+        QCOMPARE(shown(2), QStringLiteral("Mail account"));
+
+        TGuiFixture::Pick(0);
+        QVERIFY(DialogScript::TakeShown().isEmpty()); // no error box
+        QCOMPARE(frmMain->FRecNo, 0);
+        QCOMPARE(frmMain->eLink->text(), QStringLiteral("https://first.example"));
+        QVERIFY(frmMain->btnDelete->isEnabled());
+        QTest::keyClick(frmMain->eLink, Qt::Key_End);
+        QTest::keyClicks(frmMain->eLink, "/login");
+        QVERIFY(!frmMain->btnSave->isEnabled()); // a blank title is never saved
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Must Be 8 Chars Minimum to Save"));
+        QTest::keyClicks(frmMain->eTitle, "Recovered entry");
+        QVERIFY(frmMain->btnSave->isEnabled());
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        TIniFile ini(F->IniPath());
+        QCOMPARE(ini.ReadString("Item-0000", "eT", ""), QStringLiteral("Recovered entry"));
+        QCOMPARE(ini.ReadString("Item-0000", "eL", ""), QStringLiteral("https://first.example/login"));
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"", "Mail account", "Recovered entry"}));
+
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->FRecNo, 2);
+        QCOMPARE(frmMain->eName->text(), QStringLiteral("second"));
+        QTest::mouseClick(frmMain->btnDelete, Qt::LeftButton);
+        QVERIFY(DialogScript::TakeShown().isEmpty());
+        QCOMPARE(TIniFile(F->IniPath()).ReadString("Item-0002", "eT", ""), Profile::DeletedMarker);
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Mail account", "Recovered entry"}));
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Deleted (no title). Ctrl+Z brings it back."));
+    }
+
+    // A title shorter than 8 characters that the file holds (an import, an older file) does not
+    // stop the entry's Save while it stays as it is; a title typed anew keeps the rule.
+    void ShortStoredTitle_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed"); // after the field's text
+        QTest::addColumn<bool>("save");
+        QTest::newRow("link changed") << "eLink"
+                                      << "/login" << true;
+        QTest::newRow("notes changed") << "eNotes"
+                                       << "more" << true;
+        QTest::newRow("title lengthened, still short") << "eTitle"
+                                                       << "hub" << false;
+        QTest::newRow("title lengthened to 8") << "eTitle"
+                                               << " server" << true;
+    }
+    void ShortStoredTitle()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, save);
+        F->WriteProfile({"Git", "Mail account"});
+        F->ShowUnlocked();
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Git"));
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("*** Any Changes will Update this Link"));
+        QWidget *edit = frmMain->findChild<QWidget *>(field);
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(frmMain->btnSave->isEnabled(), save);
+        QCOMPARE(frmMain->lblStat->text() == QStringLiteral("Must Be 8 Chars Minimum to Save"), !save);
+        if (!save) {
+            // Typed back to the stored title, the entry can be saved again.
+            for (int i = 0; i < typed.size(); ++i)
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(frmMain->eLink, Qt::Key_End);
+            QTest::keyClicks(frmMain->eLink, "/x");
+            QVERIFY(frmMain->btnSave->isEnabled());
+        }
+        // Picking another entry asks first: the edit is not dropped.
+        DialogScript::QueueAnswer(mrSave);
+        TGuiFixture::Pick(1);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].Text,
+                 QStringLiteral("Save the changes to %1?").arg(save && field == "eTitle" ? "Git server" : "Git"));
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Mail account"));
+        TIniFile ini(F->IniPath());
+        const TRecord stored = TRecordStore(ini, *dmiDat, frmMain->FSeed, frmMain->FDimmer).ReadRecord("Item-0000");
+        QCOMPARE(stored.Title, save && field == "eTitle" ? QStringLiteral("Git server") : QStringLiteral("Git"));
+        if (field == "eLink" || !save)
+            QCOMPARE(stored.Link, QStringLiteral("https://site0.example") + (save ? "/login" : "/x"));
+        if (field == "eNotes")
+            QCOMPARE(stored.Notes, QStringLiteral("note 0more"));
     }
 
     // Work in the window and its boxes restarts the timer: keys, clicks, wheel turns, and picks.
