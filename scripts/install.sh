@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds Hollyvane (scripts/build.sh) and installs it for the current user: the executable in
-# a folder of its own, <prefix>/lib/hollyvane/, where it keeps hollyvane.ini and hollyvane.dat;
-# a link to it in <prefix>/bin/; its menu entry and icons under <prefix>/share/.
+# Builds Hollyvane without its tests (in build-run/, or in the folder that HV_RUN_BUILD_DIR
+# names) and installs it for the current user: the executable in a folder of its own,
+# <prefix>/lib/hollyvane/, where it keeps hollyvane.ini and hollyvane.dat; a link to it in
+# <prefix>/bin/; its menu entry and icons under <prefix>/share/.
 # Usage: scripts/install.sh [prefix]   (the prefix defaults to ~/.local)
 set -euo pipefail
 prefix=$(realpath -m "${1:-$HOME/.local}")
 cd "$(dirname "$0")/.."
-build=${HV_BUILD_DIR:-build}
+build=${HV_RUN_BUILD_DIR:-build-run}
 
-bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/setup.sh run
+HV_BUILD_DIR=$build bash scripts/build.sh -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCH=OFF -DHV_BUILD_FUZZ=OFF
 cmake --install "$build" --prefix "$prefix"
 
 app=$prefix/lib/hollyvane

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages that building, running and testing Hollyvane need, when
-# any is missing. Quiet when everything is there.
+# Installs the Debian packages that Hollyvane needs, when any is missing. Quiet when everything
+# is there. "run" installs only what building and running it need (scripts/run.sh and
+# scripts/install.sh); without it, also what its tests, benchmarks and package need.
+# Usage: scripts/setup.sh [run]
 set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libsodium-dev libzxcvbn-dev
     fonts-wine fonts-dejavu-core
-    xvfb xauth openbox xdotool wmctrl x11-utils xclip imagemagick desktop-file-utils
-    clang libclang-rt-14-dev libbenchmark-dev
-    dbus-daemon python3-nacl
-    dpkg-dev lintian appstream
-    keepassxc
 )
+if [[ ${1:-} != run ]]; then
+    packages+=(
+        xvfb xauth openbox xdotool wmctrl x11-utils xclip imagemagick desktop-file-utils
+        clang libclang-rt-14-dev libbenchmark-dev
+        dbus-daemon python3-nacl
+        dpkg-dev lintian appstream
+        keepassxc
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

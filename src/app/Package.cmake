@@ -10,12 +10,8 @@ set(HV_DEVELOPER_NAME "Hollyvane developers"
     CACHE STRING "Who makes Hollyvane, for the AppStream and copyright files")
 set(HV_PACKAGE_MAINTAINER "${HV_DEVELOPER_NAME} <hollyvane@example.org>"
     CACHE STRING "Maintainer of the Debian package, \"name <address>\"")
-# Where the project lives: its home page, its issues, and the README's pictures (the files of
-# the repository's docs/ folder) for the AppStream screenshots.
-set(HV_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}" CACHE STRING "Home page of the project")
-set(HV_BUGTRACKER_URL "${HV_HOMEPAGE_URL}/issues" CACHE STRING "Where users report bugs")
-set(HV_SCREENSHOT_URL "${HV_HOMEPAGE_URL}/raw/main/docs"
-    CACHE STRING "The URL of the docs/ folder that holds main-window.png and the other pictures")
+# The project has no home page, bug tracker or published pictures: the package, the AppStream
+# file and the manual page name none.
 
 include(ReleaseNotes.cmake)
 hv_release_notes("${PROJECT_SOURCE_DIR}/NEWS.md" "${HV_PACKAGE_MAINTAINER}")
@@ -61,7 +57,8 @@ master password. It is one small window that stays above the others, with
 the sorted titles on the left and the entry picked on the right.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${HV_HOMEPAGE_URL}")
+# hollyvane-cli's completion is a bash-completion script.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The key store's part in a change of the master password: the new keys made aside, then
-// exchanged with the held ones around the write of the profile file.
+// The key store's part in a new master password: the first one of a vault, with its new key
+// file; a change of it, the new keys made aside, then exchanged with the held ones around the
+// write of the profile file.
 #include "iDat.h"
 
 #include "Verifier.h"
@@ -12,6 +13,22 @@
 
 #include <algorithm>
 #include <utility>
+
+bool TdmiDat::TakeFirstPassword(std::unique_ptr<TSecureBytes> password)
+{
+    if (!ReplaceMasterKey())
+        return false;
+    FPassword = std::move(password);
+    InitSodium();
+    FSeed = static_cast<int>(randombytes_uniform(255)) + 1;
+    FDimmer = HeldPasswordSum();
+    if (!DeriveKey(Password()))
+        AuthenticationError();
+    FNewVerifier = TVerifier::Make(TVerifier::TBytes(FDerivedKey.data(), FDerivedKey.size()),
+                                   TVerifier::TBytes(FMasterKey.data(), FMasterKey.size()));
+    FUnlocked = true;
+    return true;
+}
 
 std::unique_ptr<TdmiDat> TdmiDat::WithNewPassword(QByteArrayView password, bool sealed) const
 {

@@ -338,21 +338,13 @@ int TdmiDat::SetNewPassword(bool sealsNewVault)
     if (MessageDlg(sealsNewVault ? NoPasswordSealsText : NoPasswordText, TMsgDlgType::Warning, mbYes | mbNo, 0)
         != mrYes)
         return 0;
-    InitSodium();
-    FSeed = static_cast<int>(randombytes_uniform(255)) + 1;
-    FPassword = FNewPrompt->AskNewPassword(!sealsNewVault);
-    if (!FPassword)
+    std::unique_ptr<TSecureBytes> password = FNewPrompt->AskNewPassword(!sealsNewVault);
+    if (!password)
         ExitProcess(2);
-    FDimmer = HeldPasswordSum();
-    if (!ReplaceMasterKey()) {
+    if (!TakeFirstPassword(std::move(password))) {
         MessageDlg(QStringLiteral("Unable to Create Master Key"), TMsgDlgType::Information, mbOK, 0);
         ExitProcess(9);
     }
-    if (!DeriveKey(Password()))
-        AuthenticationError();
-    FNewVerifier = TVerifier::Make(TVerifier::TBytes(FDerivedKey.data(), FDerivedKey.size()),
-                                   TVerifier::TBytes(FMasterKey.data(), FMasterKey.size()));
-    FUnlocked = true;
     return 1;
 }
 

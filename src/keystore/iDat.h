@@ -106,6 +106,14 @@ public:
     std::unique_ptr<TdmiDat> WithNewPassword(QByteArrayView password, bool sealed) const;
     void SwapPassword(TdmiDat &other);
 
+    // The first password of a vault that has none (a valid new one, trimmed), at the first start
+    // or later from the window: a new key file (ReplaceMasterKey), a new seed, the check value,
+    // the derived key and the verifier (NewVerifier). False, holding no password still, when the
+    // key file cannot be replaced.
+    bool TakeFirstPassword(std::unique_ptr<TSecureBytes> password);
+    // The characters of the password held (0 without one).
+    int PasswordCharacters() const { return FPassword ? CharacterCount(Password()) : 0; }
+
 private:
     static TKey Copy(const TSecureBytes &key);
     // The derived key of the password from the master key already loaded; as DeriveKey.

@@ -3,6 +3,7 @@
 #include "ui_Main.h"
 
 #include "DeleteUndo.h"
+#include "DisabledMnemonics.h"
 #include "EditorIcons.h"
 #include "GeneratorOptions.h"
 #include "IdleActivity.h"
@@ -152,6 +153,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     eTitle->installEventFilter(this);
     FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
     new TShortcutMap(this, FSearch);
+    new TDisabledMnemonics(this);
     new QShortcut(QKeySequence::Delete, Places, btnDelete, &QPushButton::click, Qt::WidgetShortcut);
     FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));
 

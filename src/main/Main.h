@@ -125,6 +125,7 @@ private:
     int LoadCatalogue(std::unique_ptr<TIniFile> ini);
     void FormClose();
     void CtrlG(); // in ChangePassword.cpp
+    void SetFirstPassword(); // Ctrl+G in a vault without a password, in ChangePassword.cpp
     void CtrlI();
     void CtrlE(); // in Sealing.cpp
     void CtrlZ(); // in DeleteUndo.cpp: the entry deleted last comes back, picked

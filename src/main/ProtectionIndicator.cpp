@@ -69,7 +69,7 @@ TProtectionIndicator::TProtectionIndicator(QWidget *parent)
     layout->addWidget(lblWord);
     layout->addStretch();
     setObjectName(QStringLiteral("Protection"));
-    Show(TProtection::NotEnciphered);
+    hide(); // until the vault is open: what protects it is not known before
 }
 
 TProtection TProtectionIndicator::ProtectionOf(bool passwordSet, bool sealed)
@@ -94,4 +94,5 @@ void TProtectionIndicator::Show(TProtection protection)
         widget->setAccessibleDescription(tip);
     }
     lblIcon->setToolTip(tip);
+    show();
 }

@@ -13,7 +13,8 @@ enum class TProtection {
 };
 
 // The vault's protection in the window's bottom line: an icon and a word, a tooltip of a sentence
-// or two, and the same for screen readers (accessible name and description).
+// or two, and the same for screen readers (accessible name and description). Hidden until the
+// first Show, once the vault is open.
 class TProtectionIndicator : public QWidget
 {
     Q_OBJECT

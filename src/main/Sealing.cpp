@@ -21,8 +21,11 @@ const QString UnsealText
     = QStringLiteral("Unseal the vault?\n\n"
                      "The profile file will go back to the Windows program's format, whose encryption is much "
                      "weaker: anyone holding the profile file and the key file can read it.");
-const QString NoPasswordText
-    = QStringLiteral("Set a master password first: only a vault with a password can be sealed.");
+const QString LongPasswordText
+    = QStringLiteral("\n\nThe Windows program will not open the vault with this password: its password box holds "
+                     "%1 characters at most. Change it to one of 8 to %1 characters with Ctrl+G first.");
+const QString NoPasswordText = QStringLiteral(
+    "Set a master password first (Ctrl+G in the title field): only a vault with a password can be sealed.");
 
 } // namespace
 
@@ -36,7 +39,11 @@ void TfrmMain::CtrlE()
     }
     TIniFile ini(FDataFile);
     const bool seal = !ini.IsSealed();
-    if (MessageDlg(seal ? SealText : UnsealText, TMsgDlgType::Confirmation, mbOK | mbCancel, 0) != mrOk)
+    QString question = seal ? SealText : UnsealText;
+    if (!seal && dmiDat->PasswordCharacters() > TdmiDat::WindowsPasswordLength)
+        question += LongPasswordText.arg(TdmiDat::WindowsPasswordLength);
+    // Unsealing weakens the vault: Enter keeps it sealed.
+    if (MessageDlg(question, TMsgDlgType::Confirmation, mbOK | mbCancel, 0, seal ? mbOK : mbCancel) != mrOk)
         return;
     if (seal)
         dmiDat->MakeVaultKey();

@@ -49,14 +49,14 @@ void RefuseDamagedFile(const TCatalogue &plainScan, const QString &fileName)
     ExitProcess(ExitProfileDamaged);
 }
 
-void WriteNewPassword(TIniFile &ini, TdmiDat &dat, int count, bool noEntries, int timeout, const QString &verifier)
+void WriteNewPassword(TIniFile &ini, TdmiDat &dat, int count, bool seal, int timeout, const QString &verifier)
 {
     TRecordStore store(ini, dat, dat.GetSeed(), dat.GetDimmer());
     store.WriteSetup({dat.GetSeed(), dat.GetDimmer(), timeout}, false);
     if (!verifier.isEmpty())
         store.WriteVerifier(verifier);
     store.RekeyAll(count);
-    if (noEntries) {
+    if (seal) {
         dat.MakeVaultKey();
         ini.SetSealed(true);
     }

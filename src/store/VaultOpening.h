@@ -22,5 +22,6 @@ void RefuseDamagedFile(const TCatalogue &plainScan, const QString &fileName);
 
 // After an unlock that set a new password: the settings (timeout kept), its verifier (when not
 // empty) and every entry below count (the catalogue scan's) under it, in ini's memory (the
-// caller writes the file once). A vault without entries (none listed) is sealed from the start.
-void WriteNewPassword(TIniFile &ini, TdmiDat &dat, int count, bool noEntries, int timeout, const QString &verifier);
+// caller writes the file once). seal: the vault is sealed in the same write, as a new vault
+// without entries is from the start, and one that gets its first password from the window.
+void WriteNewPassword(TIniFile &ini, TdmiDat &dat, int count, bool seal, int timeout, const QString &verifier);

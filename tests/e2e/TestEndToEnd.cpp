@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -58,6 +59,7 @@ private:
     static constexpr QPoint PasswordField{420, 155};
     static constexpr QPoint PasswordEye{563, 155};
     static constexpr QPoint CopyPassword{588, 155};
+    static constexpr QPoint NotesBox{440, 220};
 
     TDesktop &D() { return *FDesktop; }
     TProgram &P() { return *FProgram; }
@@ -114,6 +116,31 @@ private:
         static const QRegularExpression geometry(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
         const QRegularExpressionMatch match = geometry.match(FDesktop->Run("xdotool", {"getwindowgeometry", window}));
         return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+    }
+
+    // The window's client area as it is on the screen now.
+    QImage Grab(const QString &window)
+    {
+        const QString shot = QDir(P().Folder()).filePath("../window.png");
+        D().Run("import", {"-window", window, shot});
+        return QImage(shot);
+    }
+    // The right end of the window's bottom line, where the vault's protection is shown.
+    QImage BottomLineEnd(const QString &window)
+    {
+        const QImage image = Grab(window);
+        return image.copy(image.width() - 156, image.height() - 16, 156, 16);
+    }
+    // Nothing drawn: every pixel the same.
+    static bool IsBlank(const QImage &image)
+    {
+        if (image.isNull())
+            return true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return false;
+        return true;
     }
 
     void CloseMainWindow(int expected = 0)
@@ -749,7 +776,8 @@ private slots:
     }
 
     // Ctrl+E seals the vault; the next starts open it with the password alone, give a wrong one
-    // another try, refuse a damaged file; Ctrl+E unseals it to the very bytes it had.
+    // another try, refuse a damaged file; Ctrl+E unseals it to the very bytes it had, once OK is
+    // chosen over the default Cancel.
     void SealThenUnsealWithCtrlE()
     {
         WriteVault({"Example bank", "Example mail"});
@@ -787,10 +815,98 @@ private slots:
         Unlock(FPassword);
         window = MainWindow();
         D().Click(window, TitleField.x(), TitleField.y());
+        // Unsealing weakens the vault: Enter answers Cancel, OK has to be chosen.
         D().Keys(window, {"ctrl+e"});
         Answer("Confirm", {"Return"});
+        QVERIFY(D().WaitUntilGone("Confirm"));
+        QCOMPARE(ReadBytes(P().IniPath()), sealed);
+        D().Keys(window, {"ctrl+e"});
+        Answer("Confirm", {"Tab", "space"});
         QTRY_COMPARE(ReadBytes(P().IniPath()), legacy);
         CloseMainWindow(0);
+    }
+
+    // With Save, Clear and Delete disabled, Alt+S, Alt+C and Alt+D type nothing into the field
+    // that has the focus; enabled, Alt+S saves.
+    void DisabledButtonsMnemonicsTypeNothing()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Keys(window, {"alt+s", "alt+c", "alt+d"}); // in the empty title
+        D().Type(window, "Example shop");
+        D().Keys(window, {"alt+d", "alt+l"});
+        D().Type(window, "https://shop.example");
+        D().Keys(window, {"alt+d", "alt+n", "alt+d", "alt+p", "alt+d"});
+        D().Click(window, NotesBox.x(), NotesBox.y());
+        D().Keys(window, {"alt+d", "alt+s"});
+        QTRY_COMPARE(ReadVault(FPassword).size(), 2);
+        const TRecord shop = ReadVault(FPassword).value(1);
+        QCOMPARE(shop.Title, QStringLiteral("Example shop"));
+        QCOMPARE(shop.Link, QStringLiteral("https://shop.example"));
+        QVERIFY(shop.Name.isEmpty() && shop.Pass.isEmpty() && shop.Notes.isEmpty());
+        CloseMainWindow(0);
+    }
+
+    // While the password is asked for, the bottom line shows nothing of the vault's protection,
+    // also for a sealed vault; once the vault is open, it does.
+    void ProtectionShownOnlyOnceOpen_data()
+    {
+        QTest::addColumn<bool>("sealed");
+        QTest::newRow("Windows format") << false;
+        QTest::newRow("sealed") << true;
+    }
+    void ProtectionShownOnlyOnceOpen()
+    {
+        QFETCH(bool, sealed);
+        WriteVault({"Example bank"});
+        if (sealed) {
+            const QByteArray keyFile = CountingKey();
+            const auto key = TVaultKey::DeriveNew(
+                FPassword.toUtf8(), TKeyFileBytes(reinterpret_cast<const std::uint8_t *>(keyFile.constData()), 256),
+                1, 8);
+            WriteBytes(P().IniPath(), key->Seal(ReadBytes(P().IniPath())));
+        }
+        P().Start();
+        QVERIFY(!D().WaitForWindow("Enter Password").isEmpty());
+        const QString window = MainWindow();
+        QTRY_VERIFY(!IsBlank(Grab(window))); // the window drawn behind the dialog
+        QVERIFY(IsBlank(BottomLineEnd(window)));
+        Unlock(FPassword);
+        QTRY_VERIFY(!IsBlank(BottomLineEnd(window)));
+        CloseMainWindow(0);
+    }
+
+    // After No at the first start the entries are plain; Ctrl+E says to set a password first,
+    // and Ctrl+G sets one: the entries enciphered and the vault sealed, opened at the next start.
+    void CtrlGSetsAPasswordAfterNo()
+    {
+        P().Start();
+        Answer("Warning", {"alt+n"}); // "No Password Detected": No
+        const QString window = MainWindow();
+        D().Type(window, "Example bank");
+        D().Keys(window, {"alt+n"});
+        D().Type(window, "jane.doe");
+        D().Keys(window, {"ctrl+s"});
+        QTRY_VERIFY(ReadBytes(P().IniPath()).contains("jane.doe")); // plain text
+        D().Keys(window, {"alt+t", "ctrl+e"});
+        Answer("Information", {"Return"}); // "Set a master password first (Ctrl+G …)"
+        QVERIFY(D().WaitUntilGone("Information"));
+        D().Keys(window, {"alt+t", "ctrl+g"});
+        Answer("Confirm", {"Return"});
+        TypeNewPassword(FPassword);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadBytes(P().IniPath()).startsWith("Hollyvane sealed profile 1\n"), 20000);
+        CloseMainWindow(0);
+
+        P().Start();
+        Unlock(FPassword);
+        MainWindow();
+        CloseMainWindow(0);
+        const QList<TRecord> records = ReadVault(FPassword);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Title, QStringLiteral("Example bank"));
+        QCOMPARE(records[0].Name, QStringLiteral("jane.doe"));
     }
 
     // Among 401 entries: Ctrl+F, a word from the middle of a title and Enter pick it; Ctrl+B and

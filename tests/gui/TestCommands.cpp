@@ -505,14 +505,19 @@ private slots:
         QCOMPARE(TestSupport::ReadBytes(F->KeyPath()), TestSupport::CountingKey()); // the key file stays
     }
 
-    void CtrlGOnlyInTheTitleWithAPassword()
+    void CtrlGAndCtrlIOnlyInTheTitle()
     {
         F->WriteProfile({"Entry zero"}, false);
         DialogScript::QueueAnswer(mrNo);
         frmMain->FormShow();
         DialogScript::TakeShown();
-        Ctrl(frmMain->eTitle, Qt::Key_G); // no password: nothing is asked
+        const QByteArray plain = F->IniBytes();
+        Ctrl(frmMain->eLink, Qt::Key_G);
         QVERIFY(DialogScript::TakeShown().isEmpty());
+        DialogScript::QueueAnswer(mrNo);
+        Ctrl(frmMain->eTitle, Qt::Key_G); // no password: one is offered, here declined
+        QCOMPARE(DialogScript::TakeShown().size(), 1);
+        QCOMPARE(F->IniBytes(), plain);
 
         F.reset();
         F = std::make_unique<TGuiFixture>();

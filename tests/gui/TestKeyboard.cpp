@@ -151,6 +151,43 @@ private slots:
         QCOMPARE(frmMain->Places->count(), 3);
     }
 
+    // Alt+S, Alt+C and Alt+D of a disabled Save, Clear or Delete do nothing, wherever the focus
+    // is: no letter typed, no button enabled. Enabled, Alt+D deletes the picked entry.
+    void DisabledButtonsMnemonicsDoNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *field : {"eTitle", "eLink", "eName", "ePass", "eNotes", "eSearch"})
+            QTest::newRow(field) << field;
+    }
+    void DisabledButtonsMnemonicsDoNothing()
+    {
+        QFETCH(QString, field);
+        ShowActive({"Bank account", "Mail account"});
+        const QByteArray before = F->IniBytes();
+        auto *widget = frmMain->findChild<QWidget *>(field);
+        QVERIFY(widget);
+        widget->setFocus();
+        for (const Qt::Key key : {Qt::Key_S, Qt::Key_C, Qt::Key_D})
+            Press(key, Qt::AltModifier);
+        const auto text = [widget] {
+            if (const auto *notes = qobject_cast<QPlainTextEdit *>(widget))
+                return notes->toPlainText();
+            return static_cast<QLineEdit *>(widget)->text();
+        };
+        QCOMPARE(text(), QString());
+        QCOMPARE(QApplication::focusWidget(), widget);
+        for (const QPushButton *button : {frmMain->btnSave, frmMain->btnClear, frmMain->btnDelete})
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        QCOMPARE(TGuiFixture::ListTitles().size(), 2);
+        QCOMPARE(F->IniBytes(), before);
+
+        // An entry picked, and the focus back in the field: Delete is enabled and Alt+D deletes it.
+        TGuiFixture::Pick(0);
+        widget->setFocus();
+        Press(Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(TGuiFixture::ListTitles(), QStringList{"Mail account"}); // the button pressed briefly first
+    }
+
     // The copy keys: Ctrl+B the user name, Ctrl+C the password unless a text field has a selection.
     void CopyKeys()
     {

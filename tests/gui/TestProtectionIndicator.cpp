@@ -82,6 +82,43 @@ private slots:
         QCOMPARE(Word(), QStringLiteral("Windows format"));
     }
 
+    // While the password is asked for, the bottom line says nothing of the vault's protection:
+    // it is not known before the vault is open. Once open, it shows it.
+    void HiddenUntilTheVaultIsOpen_data()
+    {
+        QTest::addColumn<bool>("sealed");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("Windows format") << false << "Windows format";
+        QTest::newRow("sealed") << true << "Sealed";
+    }
+    void HiddenUntilTheVaultIsOpen()
+    {
+        QFETCH(bool, sealed);
+        QFETCH(QString, word);
+        F->WriteProfile({"Bank account"});
+        if (sealed) {
+            const QByteArray keyFile = TestSupport::CountingKey();
+            const auto key = TVaultKey::DeriveNew(
+                TGuiFixture::Password,
+                TKeyFileBytes(reinterpret_cast<const std::uint8_t *>(keyFile.constData()), 256), 1, 8);
+            TestSupport::WriteBytes(F->IniPath(), key->Seal(F->IniBytes()));
+        }
+        bool asked = false;
+        bool shownWhileAsked = true;
+        TGuiFixture::AnswerPasswordDialogWith([&] {
+            asked = true;
+            shownWhileAsked = frmMain->Protection->isVisible();
+            QTest::keyClicks(frmPass->ePW, QString::fromLatin1(TGuiFixture::Password));
+            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+        });
+        frmMain->show(); // the window on the screen first, then the password dialog above it
+        QTRY_COMPARE(frmMain->FCount, 1);
+        QVERIFY(asked);
+        QVERIFY(!shownWhileAsked);
+        QVERIFY(frmMain->Protection->isVisible());
+        QCOMPARE(Word(), word);
+    }
+
     void NewVaultIsSealedAtOnce()
     {
         DialogScript::QueueAnswer(mrYes);

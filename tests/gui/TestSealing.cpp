@@ -4,7 +4,11 @@
 // program's own.
 #include "GuiFixture.h"
 
+#include "ProtectionIndicator.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QtEndian>
 
@@ -214,8 +218,103 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].Kind, QStringLiteral("Information"));
         QVERIFY(shown[0].Text.startsWith("Set a master password first"));
+        QVERIFY2(shown[0].Text.contains("Ctrl+G"), qPrintable(shown[0].Text)); // says how
         QCOMPARE(F->IniBytes(), legacy);
         QVERIFY(frmMain->IsStayOnTop());
+    }
+
+    // After No at the start, Ctrl+G offers a password: No or a cancelled dialog change nothing;
+    // a new password enciphers every entry and seals the vault in one write, with a new key file.
+    void CtrlGSetsAFirstPassword()
+    {
+        F->WriteProfile({"Bank account", "Mail account"}, false);
+        DialogScript::QueueAnswer(mrNo);
+        frmMain->FormShow();
+        DialogScript::TakeShown();
+        const QByteArray plain = F->IniBytes();
+        DialogScript::QueueAnswer(mrNo);
+        Ctrl(Qt::Key_G);
+        DialogScript::QueueAnswer(mrYes);
+        TGuiFixture::AnswerNewPasswordDialogWith([] { frmNewPass->reject(); });
+        Ctrl(Qt::Key_G);
+        QCOMPARE(F->IniBytes(), plain);
+        QCOMPARE(TestSupport::ReadBytes(F->KeyPath()), TestSupport::CountingKey());
+        QCOMPARE(frmMain->Protection->lblWord->text(), QStringLiteral("Not enciphered"));
+
+        const QByteArray password = "tulip-harbour-violet-cobalt";
+        DialogScript::QueueAnswer(mrYes);
+        TGuiFixture::AnswerNewPasswordDialog(password);
+        Ctrl(Qt::Key_G);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 3);
+        for (const TShownDialog &box : shown)
+            QCOMPARE(box.Kind, QStringLiteral("Confirm"));
+        QVERIFY2(shown[0].Text.contains("no master password"), qPrintable(shown[0].Text));
+        QVERIFY(!F->Exit.Code);
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Password set"));
+        QCOMPARE(frmMain->Protection->lblWord->text(), QStringLiteral("Sealed"));
+        QVERIFY(IsSealedFile(F->IniBytes()));
+        // A new key file; the one it replaced is not kept, since the entries are under the new one.
+        const QByteArray key = TestSupport::ReadBytes(F->KeyPath());
+        QCOMPARE(key.size(), 256);
+        QVERIFY(key != TestSupport::CountingKey());
+        QVERIFY(!QFile::exists(F->KeyPath() + ".old"));
+        // The documented reader opens it with the new password: the settings hold the password's
+        // check value and verifier, and no entry is plain text.
+        const QByteArray legacy = ReadWithTheDocumentedReader(password);
+        QVERIFY(legacy.contains("Dimmer=" + QByteArray::number(TdmiDat::PasswordSum(QString::fromLatin1(password)))));
+        QVERIFY(legacy.contains("\r\nVerifier="));
+        QVERIFY(legacy.contains("[Item-0001]"));
+        QVERIFY(!legacy.contains("Mail account"));
+        QVERIFY(!legacy.contains("user1"));
+        // The window goes on with the entries as they were, and saves into the sealed vault.
+        TGuiFixture::Pick(1);
+        QCOMPARE(frmMain->eName->text(), QStringLiteral("user1"));
+        QTest::keyClicks(frmMain->eNotes, " more");
+        QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+        QVERIFY(IsSealedFile(F->IniBytes()));
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account", "Mail account"}));
+    }
+
+    // The unseal question keeps the vault sealed on Enter; a password longer than the Windows
+    // program takes is named in it.
+    void UnsealAsksWithCancelAsDefault_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<bool>("tooLong");
+        QTest::newRow("12 characters") << QByteArray("harbour-tulp") << false;
+        QTest::newRow("13 characters") << QByteArray("harbour-tulip") << true;
+    }
+    void UnsealAsksWithCancelAsDefault()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(bool, tooLong);
+        F->WriteProfile({"Bank account"});
+        F->ShowUnlocked();
+        DialogScript::QueueAnswer(mrOk);
+        TGuiFixture::AnswerNewPasswordDialog(password);
+        Ctrl(Qt::Key_G);
+        DialogScript::QueueAnswer(mrOk);
+        Ctrl(Qt::Key_E);
+        const QByteArray sealed = F->IniBytes();
+        QVERIFY(IsSealedFile(sealed));
+
+        DialogScript::Reset(); // the real box
+        QString text;
+        QString defaultButton;
+        QTimer::singleShot(0, frmMain, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        Ctrl(Qt::Key_E);
+        QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+        QVERIFY2(text.startsWith("Unseal the vault?"), qPrintable(text));
+        QCOMPARE(text.contains("The Windows program will not open the vault with this password"), tooLong);
+        QCOMPARE(F->IniBytes(), sealed);
+        QCOMPARE(frmMain->Protection->lblWord->text(), QStringLiteral("Sealed"));
     }
 
     void CtrlGKeepsTheVaultSealed()

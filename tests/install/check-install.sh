@@ -45,7 +45,7 @@ grep -qx 'Icon=hollyvane' "$entry" || fail "Icon"
 grep -qxF "Exec=\"$exe\"" "$entry" || fail "Exec is $(grep '^Exec=' "$entry")"
 grep -qxF "TryExec=$exe" "$entry" || fail "TryExec is $(grep '^TryExec=' "$entry")"
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate --no-hints "$entry" || fail "desktop-file-validate"
+    hints=$(desktop-file-validate "$entry" 2>&1) && [[ -z $hints ]] || fail "desktop-file-validate: $hints"
 fi
 grep -qxF "$entry" "$build/install_manifest.txt" || fail "menu entry missing from install_manifest.txt"
 

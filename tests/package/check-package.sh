@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a built tree and checks it: its files, its control fields and
 # computed dependencies, the stripped and hardened program, the copyright file, the AppStream
-# file (appstreamcli --pedantic), the menu entry, the manual page, and lintian -I --pedantic
+# file (appstreamcli --pedantic), the menu entry (desktop-file-validate without a hint), the
+# manual pages, no address of a home page the project does not have, and lintian -I --pedantic
 # with no error and no hardening or copyright tag.
 # Usage: check-package.sh <build folder> <version>
 set -euo pipefail
@@ -37,12 +38,14 @@ for entry in \
 done
 ! grep -q 'lib/hollyvane' "$work/contents" || fail "the per-user layout is in the package"
 
-dpkg-deb -f "$deb" Package Version Architecture Section Homepage >"$work/fields"
-[[ $(cat "$work/fields") =~ ^"Package: hollyvane
+dpkg-deb -f "$deb" Package Version Architecture Section Recommends >"$work/fields"
+[[ $(cat "$work/fields") == "Package: hollyvane
 Version: $version
 Architecture: amd64
 Section: utils
-Homepage: https://"[^[:space:]]+$ ]] || fail "control fields: $(cat "$work/fields")"
+Recommends: bash-completion" ]] || fail "control fields: $(cat "$work/fields")"
+# The project has no home page: the package names none.
+[[ -z $(dpkg-deb -f "$deb" Homepage) ]] || fail "Homepage: $(dpkg-deb -f "$deb" Homepage)"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6network6 libsodium23 libc6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
@@ -72,11 +75,12 @@ changes=$(zcat "$work/root/usr/share/doc/hollyvane/changelog.gz" | sed -n 1p)
 
 metainfo=$work/root/usr/share/metainfo/org.hollyvane.hollyvane.metainfo.xml
 appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli validate"
-for tag in '<project_license>GPL-3.0-or-later</project_license>' "<release version=\"$version\"" \
-    '<screenshot type="default">' '<url type="bugtracker">'; do
+for tag in '<project_license>GPL-3.0-or-later</project_license>' "<release version=\"$version\""; do
     grep -qF -- "$tag" "$metainfo" || fail "the AppStream file lacks $tag"
 done
-desktop-file-validate --no-hints "$work/root/usr/share/applications/hollyvane.desktop" || fail "desktop-file-validate"
+! grep -Eq '<url|<screenshot' "$metainfo" || fail "the AppStream file names an address the project does not have"
+hints=$(desktop-file-validate "$work/root/usr/share/applications/hollyvane.desktop" 2>&1) &&
+    [[ -z $hints ]] || fail "desktop-file-validate: $hints"
 grep -qx 'Exec=hollyvane' "$work/root/usr/share/applications/hollyvane.desktop" || fail "Exec"
 man_file=$work/root/usr/share/man/man1/hollyvane.1.gz
 man_page=$(zcat "$man_file")
@@ -84,6 +88,7 @@ for section in "EXIT STATUS" FILES KEYS ENVIRONMENT SECURITY; do
     grep -qx ".SH $section" <<<"$man_page" || fail "the manual page has no $section"
 done
 for page in hollyvane hollyvane-cli; do
+    ! zgrep -q '^\.UR' "$work/root/usr/share/man/man1/$page.1.gz" || fail "$page.1 names an address"
     man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [[ -z $man_warnings ]] || fail "man reports on $page.1: $man_warnings"
 done
