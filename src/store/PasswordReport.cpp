@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PasswordReport.h"
+
+#include "BreachList.h"
+#include "PasswordStrength.h"
+#include "RecordStore.h"
+#include "SecureMemory.h"
+
+#include <QStringEncoder>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <tuple>
+
+namespace {
+
+constexpr std::size_t HashSize = crypto_generichash_BYTES;
+
+// Each password's keyed hash, in guarded memory under a key of this run's own.
+class TKeyedHashes
+{
+public:
+    explicit TKeyedHashes(const TPasswordSet &set) : FHashes(std::size_t(std::max(set.Size(), 1)) * HashSize)
+    {
+        InitSodium();
+        TSecureBytes key(crypto_generichash_KEYBYTES);
+        randombytes_buf(key.data(), key.size());
+        for (int i = 0; i < set.Size(); ++i) {
+            const QByteArrayView password = set.Password(i);
+            crypto_generichash(Hash(i), HashSize, reinterpret_cast<const unsigned char *>(password.data()),
+                               std::size_t(password.size()), key.data(), key.size());
+        }
+    }
+
+    // For each password, the indexes of the others equal to it, in the set's order.
+    std::vector<std::vector<int>> Twins(int count) const
+    {
+        std::vector<int> order(static_cast<std::size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](int a, int b) { return std::memcmp(Hash(a), Hash(b), HashSize) < 0; });
+        std::vector<std::vector<int>> twins(static_cast<std::size_t>(count));
+        for (std::size_t first = 0, last = 0; first < order.size(); first = last) {
+            while (last < order.size() && std::memcmp(Hash(order[first]), Hash(order[last]), HashSize) == 0)
+                ++last;
+            for (std::size_t i = first; i < last && last - first > 1; ++i) {
+                for (std::size_t j = first; j < last; ++j) {
+                    if (j != i)
+                        twins[std::size_t(order[i])].push_back(order[j]);
+                }
+            }
+        }
+        return twins;
+    }
+
+private:
+    std::uint8_t *Hash(int i) { return FHashes.data() + std::size_t(i) * HashSize; }
+    const std::uint8_t *Hash(int i) const { return FHashes.data() + std::size_t(i) * HashSize; }
+
+    TSecureBytes FHashes;
+};
+
+QString Times(qint64 count)
+{
+    return count == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(count);
+}
+
+} // namespace
+
+// --- The set of passwords ---------------------------------------------------------------------
+
+TPasswordSet::TPasswordSet() = default;
+TPasswordSet::~TPasswordSet() = default;
+TPasswordSet::TPasswordSet(TPasswordSet &&) noexcept = default;
+TPasswordSet &TPasswordSet::operator=(TPasswordSet &&) noexcept = default;
+
+TPasswordSet TPasswordSet::Read(const TRecordStore &store, const TCatalogue &catalogue)
+{
+    TPasswordSet set;
+    for (const QString &line : catalogue.Lines) {
+        const int recNo = line.mid(Profile::ListTitleWidth).trimmed().toInt();
+        TRecord record = store.ReadRecord(RecordSection(recNo));
+        set.Add(recNo, record.Title, record.Pass);
+        record.Pass.fill(QChar(0));
+    }
+    return set;
+}
+
+void TPasswordSet::Add(int recNo, const QString &title, QStringView password)
+{
+    if (password.isEmpty())
+        return;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const std::size_t room = std::size_t(encoder.requiredSpace(password.size()));
+    if (!FPack || FUsed + room > FPack->size()) {
+        auto pack = std::make_unique<TSecureBytes>(std::max({std::size_t(4096), FUsed + room,
+                                                             FPack ? FPack->size() * 2 : std::size_t(0)}));
+        if (FPack)
+            std::memcpy(pack->data(), FPack->data(), FUsed);
+        FPack = std::move(pack); // the old pack is wiped as it goes
+    }
+    char *start = reinterpret_cast<char *>(FPack->data() + FUsed);
+    const std::size_t length = std::size_t(encoder.appendToBuffer(start, password) - start);
+    FEntries.push_back({recNo, title, FUsed, length});
+    FUsed += length;
+}
+
+QByteArrayView TPasswordSet::Password(int i) const
+{
+    const TEntry &entry = FEntries[std::size_t(i)];
+    return QByteArrayView(reinterpret_cast<const char *>(FPack->data() + entry.Offset), qsizetype(entry.Length));
+}
+
+// --- The findings -----------------------------------------------------------------------------
+
+QStringList TPasswordFindings::Details() const
+{
+    QStringList details;
+    if (Breached())
+        details << QStringLiteral("breached: seen %1").arg(Times(TimesSeen));
+    if (Reused())
+        details << QStringLiteral("reused: also in %1").arg(AlsoIn.join(QStringLiteral(", ")));
+    if (Weak())
+        details << QStringLiteral("weak: %1, %2 to crack offline").arg(Reason, CrackTime);
+    return details;
+}
+
+bool TPasswordFindings::WorseThan(const TPasswordFindings &other) const
+{
+    const auto rank = [](const TPasswordFindings &f) {
+        return std::tuple(f.Breached(), f.TimesSeen, f.Reused(), f.AlsoIn.size(), f.Weak(), -f.Score);
+    };
+    return rank(*this) > rank(other);
+}
+
+QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBreachList *breaches,
+                                              const std::function<bool(int done)> &progress)
+{
+    const TKeyedHashes hashes(set);
+    const std::vector<std::vector<int>> twins = hashes.Twins(set.Size());
+    QList<TPasswordFindings> findings;
+    for (int i = 0; i < set.Size(); ++i) {
+        TPasswordFindings entry;
+        entry.RecNo = set.RecNo(i);
+        entry.Title = set.Title(i);
+        const TPasswordStrength strength = EstimateStrength(set.Password(i));
+        entry.Score = strength.Score;
+        entry.Reason = strength.Reason;
+        entry.CrackTime = strength.CrackTime;
+        for (const int twin : twins[std::size_t(i)])
+            entry.AlsoIn << set.Title(twin);
+        if (breaches)
+            entry.TimesSeen = breaches->TimesSeen(set.Password(i));
+        if (entry.Any())
+            findings << entry;
+        if (progress && !progress(i + 1))
+            return {};
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const TPasswordFindings &a, const TPasswordFindings &b) { return a.WorseThan(b); });
+    return findings;
+}
