@@ -14,7 +14,7 @@ namespace {
 
 QList<TCommand> AllCommands()
 {
-    return ReadingCommands() + EditingCommands() + TransferCommands() + ClipCommands() + VaultCommands();
+    return ReadingCommands() + EditingCommands() + TransferCommands() + ClipCommands() + VaultCommands() + CheckCommands();
 }
 
 QString CommandList()
