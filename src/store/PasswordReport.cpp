@@ -11,6 +11,11 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <numeric>
 #include <tuple>
@@ -18,6 +23,8 @@
 namespace {
 
 constexpr std::size_t HashSize = crypto_generichash_BYTES;
+// Fewer passwords than this are not worth a thread of their own.
+constexpr int PasswordsPerThread = 64;
 
 // Each password's keyed hash, in guarded memory under a key of this run's own.
 class TKeyedHashes
@@ -141,24 +148,51 @@ QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBr
 {
     const TKeyedHashes hashes(set);
     const std::vector<std::vector<int>> twins = hashes.Twins(set.Size());
+    // zxcvbn costs most: the passwords are shared out among the cores.
+    std::vector<TPasswordFindings> entries(std::size_t(set.Size()));
+    std::atomic<int> next = 0;
+    std::atomic<bool> stopped = false;
+    std::mutex progressLock;
+    int done = 0;
+    std::exception_ptr failure;
+    const auto examine = [&] {
+        try {
+            for (int i = next++; i < set.Size() && !stopped; i = next++) {
+                TPasswordFindings &entry = entries[std::size_t(i)];
+                entry.RecNo = set.RecNo(i);
+                entry.Title = set.Title(i);
+                const TPasswordStrength strength = EstimateStrength(set.Password(i));
+                entry.Score = strength.Score;
+                entry.Reason = strength.Reason;
+                entry.CrackTime = strength.CrackTime;
+                for (const int twin : twins[std::size_t(i)])
+                    entry.AlsoIn << set.Title(twin);
+                if (breaches)
+                    entry.TimesSeen = breaches->TimesSeen(set.Password(i));
+                const std::lock_guard lock(progressLock);
+                if (progress && !progress(++done))
+                    stopped = true;
+            }
+        } catch (...) {
+            const std::lock_guard lock(progressLock);
+            failure = std::current_exception();
+            stopped = true;
+        }
+    };
+    const int helpers = std::min(int(std::thread::hardware_concurrency()), set.Size() / PasswordsPerThread + 1) - 1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(examine);
+    examine();
+    for (std::thread &thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (stopped)
+        return {};
     QList<TPasswordFindings> findings;
-    for (int i = 0; i < set.Size(); ++i) {
-        TPasswordFindings entry;
-        entry.RecNo = set.RecNo(i);
-        entry.Title = set.Title(i);
-        const TPasswordStrength strength = EstimateStrength(set.Password(i));
-        entry.Score = strength.Score;
-        entry.Reason = strength.Reason;
-        entry.CrackTime = strength.CrackTime;
-        for (const int twin : twins[std::size_t(i)])
-            entry.AlsoIn << set.Title(twin);
-        if (breaches)
-            entry.TimesSeen = breaches->TimesSeen(set.Password(i));
-        if (entry.Any())
-            findings << entry;
-        if (progress && !progress(i + 1))
-            return {};
-    }
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(findings),
+                 [](const TPasswordFindings &entry) { return entry.Any(); });
     std::stable_sort(findings.begin(), findings.end(),
                      [](const TPasswordFindings &a, const TPasswordFindings &b) { return a.WorseThan(b); });
     return findings;

@@ -78,8 +78,9 @@ struct TPasswordFindings
 
 // The findings of every password in the set that has any, worst first (ties in the set's
 // order). Reuse is found by a keyed hash (BLAKE2b under a random key) of each password,
-// compared in guarded memory; breaches are looked up in the list when one is given. progress,
-// when given, is told the number of passwords done after each one; when it returns false the
-// work stops and the findings are empty.
+// compared in guarded memory; breaches are looked up in the list when one is given. The
+// passwords are examined on every core. progress, when given, is told the number of passwords
+// done after each one, from any of the threads but one call at a time; when it returns false
+// the work stops and the findings are empty.
 QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBreachList *breaches,
                                               const std::function<bool(int done)> &progress = {});

@@ -180,6 +180,28 @@ private slots:
         QVERIFY(FindPasswordFindings(set, &breaches, [](int n) { return n < 3; }).isEmpty());
     }
 
+    // Enough passwords to share them out among threads: every one examined once, in any order.
+    void ManyPasswords()
+    {
+        TPasswordSet set;
+        for (int i = 0; i < 500; ++i) // entries 2k and 2k+1 share a password from 400 on
+            set.Add(i, QString::number(i), QStringLiteral("u7#Kq-%1!zR").arg(i < 400 ? i : i / 2 * 2));
+        int calls = 0;
+        bool inTurn = true;
+        const QList<TPasswordFindings> findings = FindPasswordFindings(set, nullptr, [&](int done) {
+            inTurn = inTurn && done == ++calls;
+            return true;
+        });
+        QVERIFY(inTurn);
+        QCOMPARE(calls, 500);
+        QCOMPARE(findings.size(), 100);
+        for (const TPasswordFindings &f : findings) {
+            QVERIFY(f.RecNo >= 400 && !f.Weak());
+            QCOMPARE(f.AlsoIn, QStringList{QString::number(f.RecNo ^ 1)});
+        }
+        QVERIFY(FindPasswordFindings(set, nullptr, [](int done) { return done < 10; }).isEmpty());
+    }
+
     void WeakReasons_data()
     {
         QTest::addColumn<QByteArray>("password");
