@@ -60,17 +60,24 @@ make_list 1000000
 make_list 10000000
 breached=$(wc -l <"$work/breached.txt")
 
-# The median of the runs, in milliseconds.
+# The median of the runs: wall-clock and processor time (user + system, the process and its
+# pipe), in milliseconds, as "WALL CPU". On a shared machine the processor time is the steadier.
 median() {
-    local times=() start end
+    local walls=() cpus=() start end
+    local TIMEFORMAT='%3U %3S'
     for ((r = 0; r < runs; r++)); do
         start=$(date +%s%N)
-        "$@" >/dev/null || true
+        { time "$@" >/dev/null 2>&1 || true; } 2>"$work/time"
         end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
+        walls+=($(((end - start) / 1000000)))
+        cpus+=($(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time"))
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+    local wall cpu
+    wall=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+    cpu=$(printf '%s\n' "${cpus[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+    echo "$wall $cpu"
 }
+ms() { awk '{ printf "%s ms wall, %s ms processor", $1, $2 }' <<<"$1"; }
 
 check_hollyvane() { printf '%s\n' "$master" | "$cli" --profile "$work/hollyvane.ini" check --breached "$1"; }
 found=$(check_hollyvane "$work/list-1000000.txt" | grep -c ': breached: ' || true)
@@ -83,12 +90,15 @@ ours[sealed,10000000]=$(median check_hollyvane "$work/list-10000000.txt")
 printf '%s\n' "$master" | "$cli" --profile "$work/hollyvane.ini" unseal
 ours[windows,1000000]=$(median check_hollyvane "$work/list-1000000.txt")
 ours[windows,10000000]=$(median check_hollyvane "$work/list-10000000.txt")
+no_list=$(median bash -c "printf '%s\n' '$master' | '$cli' --profile '$work/hollyvane.ini' check")
 open_only=$(median bash -c "printf '%s\n' '$master' | '$cli' --profile '$work/hollyvane.ini' info")
+echo "load average at the start of the timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 for lines in 1000000 10000000; do
-    echo "hollyvane-cli check --breached, $entries entries, $lines lines: sealed ${ours[sealed,$lines]} ms," \
-         "Windows format ${ours[windows,$lines]} ms (median of $runs)"
+    echo "hollyvane-cli check --breached, $entries entries, $lines lines: sealed $(ms "${ours[sealed,$lines]}")," \
+         "Windows format $(ms "${ours[windows,$lines]}") (median of $runs)"
 done
-echo "hollyvane-cli info (opening only), Windows format: $open_only ms"
+echo "hollyvane-cli check without a breach list, Windows format: $(ms "$no_list")"
+echo "hollyvane-cli info (opening only), Windows format: $(ms "$open_only")"
 
 if ! command -v keepassxc-cli >/dev/null; then
     echo "keepassxc-cli is not installed: no comparison"
@@ -109,10 +119,13 @@ theirs_found=$(analyze_keepassxc "$work/list-1000000.txt" | grep -c 'Site ' || t
 theirs=$(median analyze_keepassxc "$work/list-1000000.txt")
 theirs_10m=$(median analyze_keepassxc "$work/list-10000000.txt")
 peer_open=$(median bash -c "printf '%s\n' '$master' | keepassxc-cli ls -q '$work/peer.kdbx'")
-echo "keepassxc-cli analyze --hibp, $entries entries: 1000000 lines $theirs ms, 10000000 lines $theirs_10m ms" \
-     "(median of $runs); keepassxc-cli ls (opening only): $peer_open ms"
+echo "keepassxc-cli analyze --hibp, $entries entries: 1000000 lines $(ms "$theirs"); 10000000 lines" \
+     "$(ms "$theirs_10m") (median of $runs)"
+echo "keepassxc-cli ls (opening only): $(ms "$peer_open")"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 for format in sealed windows; do
     awk -v a="$theirs" -v b="${ours[$format,1000000]}" -v f="$format" \
-        'BEGIN { printf "1,000,000 lines: hollyvane-cli (%s) takes %.3f of keepassxc-cli'\''s time\n", \
-                 f == "windows" ? "Windows format" : f, b / a }'
+        'BEGIN { split(a, t, " "); split(b, o, " ")
+                 printf "1,000,000 lines: hollyvane-cli (%s) takes %.3f of keepassxc-cli'\''s time (wall), %.3f (processor)\n", \
+                        f == "windows" ? "Windows format" : f, o[1] / t[1], o[2] / t[2] }'
 done

@@ -90,8 +90,13 @@ TPasswordStrength EstimateStrength(QByteArrayView password)
     TSecureBytes text(std::size_t(password.size()) + 1);
     std::copy(password.begin(), password.end(), text.data());
     text[std::size_t(password.size())] = 0;
+    return EstimateStrengthInPlace(reinterpret_cast<const char *>(text.data()));
+}
+
+TPasswordStrength EstimateStrengthInPlace(const char *zeroEnded)
+{
     ZxcMatch_t *matches = nullptr;
-    const double bits = ZxcvbnMatch(reinterpret_cast<const char *>(text.data()), nullptr, &matches);
+    const double bits = ZxcvbnMatch(zeroEnded, nullptr, &matches);
     TPasswordStrength strength;
     strength.Reason = Reason(matches);
     ZxcvbnFreeInfo(matches);

@@ -21,3 +21,5 @@ struct TPasswordStrength
 };
 
 TPasswordStrength EstimateStrength(QByteArrayView password);
+// The same for a password already followed by a zero byte in guarded memory: no copy is made.
+TPasswordStrength EstimateStrengthInPlace(const char *zeroEnded);

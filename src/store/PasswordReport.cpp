@@ -101,7 +101,7 @@ void TPasswordSet::Add(int recNo, const QString &title, QStringView password)
     if (password.isEmpty())
         return;
     QStringEncoder encoder(QStringEncoder::Utf8);
-    const std::size_t room = std::size_t(encoder.requiredSpace(password.size()));
+    const std::size_t room = std::size_t(encoder.requiredSpace(password.size())) + 1;
     if (!FPack || FUsed + room > FPack->size()) {
         auto pack = std::make_unique<TSecureBytes>(std::max({std::size_t(4096), FUsed + room,
                                                              FPack ? FPack->size() * 2 : std::size_t(0)}));
@@ -111,8 +111,9 @@ void TPasswordSet::Add(int recNo, const QString &title, QStringView password)
     }
     char *start = reinterpret_cast<char *>(FPack->data() + FUsed);
     const std::size_t length = std::size_t(encoder.appendToBuffer(start, password) - start);
+    start[length] = 0; // zxcvbn reads it in place
     FEntries.push_back({recNo, title, FUsed, length});
-    FUsed += length;
+    FUsed += length + 1;
 }
 
 QByteArrayView TPasswordSet::Password(int i) const
@@ -161,7 +162,7 @@ QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBr
                 TPasswordFindings &entry = entries[std::size_t(i)];
                 entry.RecNo = set.RecNo(i);
                 entry.Title = set.Title(i);
-                const TPasswordStrength strength = EstimateStrength(set.Password(i));
+                const TPasswordStrength strength = EstimateStrengthInPlace(set.Password(i).data());
                 entry.Score = strength.Score;
                 entry.Reason = strength.Reason;
                 entry.CrackTime = strength.CrackTime;
@@ -169,9 +170,11 @@ QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBr
                     entry.AlsoIn << set.Title(twin);
                 if (breaches)
                     entry.TimesSeen = breaches->TimesSeen(set.Password(i));
-                const std::lock_guard lock(progressLock);
-                if (progress && !progress(++done))
-                    stopped = true;
+                if (progress) {
+                    const std::lock_guard lock(progressLock);
+                    if (!progress(++done))
+                        stopped = true;
+                }
             }
         } catch (...) {
             const std::lock_guard lock(progressLock);

@@ -15,7 +15,8 @@ class TSecureBytes;
 struct TCatalogue;
 
 // The passwords of a vault's entries, for the report: each entry's record number and title in
-// ordinary memory, the passwords (UTF-8) packed in guarded memory, wiped when the set goes.
+// ordinary memory, the passwords (UTF-8, each followed by a zero byte) packed in guarded memory,
+// wiped when the set goes.
 // Entries without a password are left out.
 class TPasswordSet
 {
@@ -33,7 +34,7 @@ public:
     int Size() const { return int(FEntries.size()); }
     int RecNo(int i) const { return FEntries[std::size_t(i)].RecNo; }
     const QString &Title(int i) const { return FEntries[std::size_t(i)].Title; }
-    // Valid while the set is not added to.
+    // Valid while the set is not added to; a zero byte follows it.
     QByteArrayView Password(int i) const;
 
 private:
