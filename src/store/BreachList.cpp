@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -33,11 +34,17 @@ int Compare(QByteArrayView list, qsizetype start, qsizetype end, QByteArrayView 
     return start + key.size() < end && list[start + key.size()] == ':' ? 0 : 1;
 }
 
+// The count after the colon; a damaged line's count too large for a number, the largest.
 qint64 Count(QByteArrayView list, qsizetype at, qsizetype end)
 {
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max();
     qint64 count = 0;
-    for (; at < end && list[at] >= '0' && list[at] <= '9'; ++at)
-        count = count * 10 + (list[at] - '0');
+    for (; at < end && list[at] >= '0' && list[at] <= '9'; ++at) {
+        const int digit = list[at] - '0';
+        if (count > (Largest - digit) / 10)
+            return Largest;
+        count = count * 10 + digit;
+    }
     return count;
 }
 

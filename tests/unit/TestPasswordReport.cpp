@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace TestSupport;
 
 namespace {
@@ -104,6 +106,8 @@ private slots:
         WriteBytes(one, Sha1("password") + ":9\r\n");
         QCOMPARE(TBreachList(one).TimesSeen("password"), 9);
         QCOMPARE(TBreachList(one).TimesSeen("passwore"), 0);
+        WriteBytes(one, Sha1("password") + ":99999999999999999999\n"); // a damaged count: the largest
+        QCOMPARE(TBreachList(one).TimesSeen("password"), std::numeric_limits<qint64>::max());
         QVERIFY_THROWS_EXCEPTION(EBreachList, TBreachList(FDir.filePath("missing.txt")));
     }
 
