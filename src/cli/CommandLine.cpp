@@ -14,7 +14,7 @@ namespace {
 
 QList<TCommand> AllCommands()
 {
-    return ReadingCommands() + EditingCommands() + TransferCommands() + ClipCommands() + VaultCommands();
+    return ReadingCommands() + EditingCommands() + TransferCommands() + ClipCommands() + VaultCommands() + CheckCommands();
 }
 
 // Help fits a terminal of 80 columns.

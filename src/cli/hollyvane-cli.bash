@@ -6,7 +6,7 @@ _hollyvane_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="ls show add edit rm clip generate import export passwd seal unseal info"
+    local commands="ls show add edit rm clip generate import export passwd seal unseal check info"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -17,7 +17,7 @@ _hollyvane_cli()
     done
 
     case $prev in
-        --profile|-p|--output) _filedir; return ;;
+        --profile|-p|--output|--breached) _filedir; return ;;
         --field)
             if [[ $command == clip ]]; then
                 COMPREPLY=($(compgen -W "user password" -- "$cur"))
@@ -58,6 +58,7 @@ _hollyvane_cli()
         generate) options+=" --length --no-symbols" ;;
         import) options+=" --format --encoding" ;;
         export) options+=" --format --output" ;;
+        check) options+=" --breached" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -44,6 +44,38 @@ int Score(double guesses)
     return int(std::count_if(std::begin(steps), std::end(steps), [&](double step) { return guesses >= step; }));
 }
 
+// The kind of the longest part that zxcvbn found a pattern in (a part typed again and again is
+// one too).
+QString Reason(const ZxcMatch_t *matches)
+{
+    const ZxcMatch_t *longest = nullptr;
+    for (const ZxcMatch_t *match = matches; match; match = match->Next) {
+        if (match->Type != BRUTE_MATCH && (!longest || match->Length > longest->Length))
+            longest = match;
+    }
+    if (longest && (longest->Type & MULTIPLE_MATCH))
+        return QStringLiteral("repeated characters");
+    switch (longest ? longest->Type : BRUTE_MATCH) {
+    case DICTIONARY_MATCH:
+    case USER_MATCH:
+        return QStringLiteral("a common word or password");
+    case DICT_LEET_MATCH:
+    case USER_LEET_MATCH:
+        return QStringLiteral("a common word with symbols for letters");
+    case REPEATS_MATCH:
+        return QStringLiteral("repeated characters");
+    case SEQUENCE_MATCH:
+        return QStringLiteral("a sequence such as abc or 6543");
+    case SPATIAL_MATCH:
+        return QStringLiteral("a keyboard pattern");
+    case DATE_MATCH:
+    case YEAR_MATCH:
+        return QStringLiteral("a date or a year");
+    default:
+        return QStringLiteral("too short");
+    }
+}
+
 } // namespace
 
 QString TPasswordStrength::Word() const
@@ -58,8 +90,16 @@ TPasswordStrength EstimateStrength(QByteArrayView password)
     TSecureBytes text(std::size_t(password.size()) + 1);
     std::copy(password.begin(), password.end(), text.data());
     text[std::size_t(password.size())] = 0;
-    const double bits = ZxcvbnMatch(reinterpret_cast<const char *>(text.data()), nullptr, nullptr);
+    return EstimateStrengthInPlace(reinterpret_cast<const char *>(text.data()));
+}
+
+TPasswordStrength EstimateStrengthInPlace(const char *zeroEnded)
+{
+    ZxcMatch_t *matches = nullptr;
+    const double bits = ZxcvbnMatch(zeroEnded, nullptr, &matches);
     TPasswordStrength strength;
+    strength.Reason = Reason(matches);
+    ZxcvbnFreeInfo(matches);
     strength.Guesses = std::exp2(bits);
     strength.Score = Score(strength.Guesses);
     strength.CrackTime = DisplayTime(strength.Guesses / OfflineGuessesPerSecond);

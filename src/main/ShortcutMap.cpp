@@ -3,6 +3,7 @@
 
 #include "HandlerEdge.h"
 #include "Main.h"
+#include "PasswordReportDialog.h"
 #include "PlacesSearch.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
                                   + WithKey(QStringLiteral("Right-click: its options"), options));
     Bind(options, nullptr, QString(), [&w] { w.EditGeneratorOptions(); });
     Bind(Qt::CTRL | Qt::Key_T, nullptr, QString(), [&w] { w.ToggleStayOnTop(); });
+    Bind(Qt::CTRL | Qt::Key_R, nullptr, QString(), [&w] { ShowPasswordReport(w); });
     Bind(Qt::CTRL | Qt::Key_F, w.eSearch, QStringLiteral("Every word typed must be in the title"),
          [search] { search->Focus(); });
 }

@@ -7,6 +7,7 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -15,9 +16,11 @@
 namespace {
 
 // The secrets still in memory: the exit codes end the process without running destructors,
-// so an exit routine wipes them.
+// so an exit routine wipes them. Secrets are made and freed on any thread (the password report
+// works in the background).
 struct TLiveSecrets
 {
+    std::mutex Lock;
     std::unordered_set<TSecureBytes *> Bytes;
     std::unordered_map<void *, std::size_t> Mappings;
 };
@@ -27,6 +30,7 @@ TLiveSecrets &Live()
     static TLiveSecrets live;
     static const bool wipedAtExit = [] {
         AddExitRoutine([] {
+            const std::lock_guard lock(Live().Lock);
             for (TSecureBytes *bytes : Live().Bytes)
                 bytes->Wipe();
             for (const auto &[data, size] : Live().Mappings)
@@ -53,12 +57,16 @@ TSecureBytes::TSecureBytes(std::size_t size) : FSize(size)
     if (!FData)
         throw std::bad_alloc();
     Wipe();
+    const std::lock_guard lock(Live().Lock);
     Live().Bytes.insert(this);
 }
 
 TSecureBytes::~TSecureBytes()
 {
-    Live().Bytes.erase(this);
+    {
+        const std::lock_guard lock(Live().Lock);
+        Live().Bytes.erase(this);
+    }
     sodium_free(FData); // wipes before it unmaps
 }
 
@@ -74,13 +82,17 @@ void *MapSecret(std::size_t size)
         return nullptr;
     madvise(data, size, MADV_DONTDUMP);
     mlock(data, size); // beyond the limit of locked memory it stays unlocked: the vault still opens
+    const std::lock_guard lock(Live().Lock);
     Live().Mappings.emplace(data, size);
     return data;
 }
 
 void UnmapSecret(void *data, std::size_t size)
 {
-    Live().Mappings.erase(data);
+    {
+        const std::lock_guard lock(Live().Lock);
+        Live().Mappings.erase(data);
+    }
     sodium_memzero(data, size);
     munlock(data, size);
     munmap(data, size);

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PasswordReportDialog.h"
+
+#include "Main.h"
+#include "WindowSettings.h"
+
+#include "BreachList.h"
+#include "HandlerEdge.h"
+#include "IniFile.h"
+#include "RecordStore.h"
+#include "iDat.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace {
+
+const QString BreachListKey = QStringLiteral("Report/BreachList");
+
+QSettings WindowSettingsFile()
+{
+    return QSettings(TWindowSettings::FilePath(), QSettings::IniFormat);
+}
+
+QString Plural(int count, const QString &noun)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(noun, count == 1 ? QString() : QStringLiteral("s"));
+}
+
+// The entry of this record number picked in the main window as a click on its line picks it
+// (the search emptied first when it hides the line), the focus in its password.
+void PickEntry(TfrmMain &window, int recNo)
+{
+    if (!window.eSearch->text().isEmpty())
+        window.eSearch->clear();
+    for (int row = 0; row < window.Places->count(); ++row) {
+        QListWidgetItem *item = window.Places->item(row);
+        if (item->text().mid(Profile::ListTitleWidth).trimmed().toInt() != recNo)
+            continue;
+        const bool picked = window.Places->currentItem() == item && item->isSelected();
+        window.Places->setCurrentItem(item);
+        if (picked)
+            window.PlacesClick(); // the editor may hold something else since
+        break;
+    }
+    window.raise();
+    window.activateWindow();
+    if (!window.FIsNew && window.FRecNo == recNo)
+        window.ePass->setFocus();
+}
+
+} // namespace
+
+TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : QDialog(parent), FPick(std::move(pick))
+{
+    setObjectName(QStringLiteral("frmReport"));
+    setWindowTitle(QStringLiteral("Password Report"));
+    resize(560, 380);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *listRow = new QHBoxLayout;
+    auto *listLabel = new QLabel(QStringLiteral("&Breach list:"), this);
+    eBreachList = new QLineEdit(WindowSettingsFile().value(BreachListKey).toString(), this);
+    eBreachList->setObjectName(QStringLiteral("eBreachList"));
+    eBreachList->setPlaceholderText(QStringLiteral("A Have I Been Pwned file ordered by hash, or a folder of range files"));
+    eBreachList->setClearButtonEnabled(true);
+    listLabel->setBuddy(eBreachList);
+    btnChooseList = new QPushButton(QStringLiteral("&Choose…"), this);
+    btnChooseList->setObjectName(QStringLiteral("btnChooseList"));
+    btnChooseList->setAutoDefault(false); // Enter belongs to the list of findings
+    listRow->addWidget(listLabel);
+    listRow->addWidget(eBreachList, 1);
+    listRow->addWidget(btnChooseList);
+    layout->addLayout(listRow);
+
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    layout->addWidget(Progress);
+    Findings = new QTreeWidget(this);
+    Findings->setObjectName(QStringLiteral("Findings"));
+    Findings->setHeaderLabels({QStringLiteral("Entry"), QStringLiteral("What to change")});
+    Findings->setRootIsDecorated(false);
+    Findings->setAccessibleName(QStringLiteral("Entries whose passwords to change, worst first"));
+    Findings->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    layout->addWidget(Findings, 1);
+    lblSummary = new QLabel(this);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setWordWrap(true);
+    layout->addWidget(lblSummary);
+
+    connect(eBreachList, &QLineEdit::editingFinished, this, Guarded([this] {
+        if (eBreachList->text().trimmed() != WindowSettingsFile().value(BreachListKey).toString())
+            Restart();
+    }));
+    connect(btnChooseList, &QPushButton::clicked, this, Guarded(this, &TfrmReport::ChooseList));
+    // Enter and a double-click, and not the platform's choice of activation, which may be one click.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        new QShortcut(keys, Findings, Guarded([this] { Activated(Findings->currentItem()); }), Qt::WidgetShortcut);
+    connect(Findings, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { CatchAtEdge([&] { Activated(item); }); });
+    connect(&FWatcher, &QFutureWatcherBase::progressValueChanged, Progress, &QProgressBar::setValue);
+    connect(&FWatcher, &QFutureWatcherBase::finished, this, Guarded([this] {
+        if (!FWatcher.isCanceled() && FWatcher.future().resultCount() > 0)
+            Show(FWatcher.result());
+    }));
+}
+
+TfrmReport::~TfrmReport()
+{
+    Stop();
+}
+
+void TfrmReport::Run(TPasswordSet passwords)
+{
+    Stop();
+    FPasswords = std::make_shared<const TPasswordSet>(std::move(passwords));
+    Restart();
+}
+
+bool TfrmReport::IsRunning() const
+{
+    return FWatcher.isRunning();
+}
+
+void TfrmReport::Stop()
+{
+    FWatcher.cancel();
+    FWatcher.waitForFinished();
+}
+
+// The findings made anew with the breach list named now, which the settings keep.
+void TfrmReport::Restart()
+{
+    Stop();
+    Findings->clear();
+    const QString path = eBreachList->text().trimmed();
+    WindowSettingsFile().setValue(BreachListKey, path);
+    std::shared_ptr<const TBreachList> breaches;
+    FUnread.clear();
+    try {
+        if (!path.isEmpty())
+            breaches = std::make_shared<const TBreachList>(path);
+    } catch (const EBreachList &e) {
+        FUnread = e.Message() + u'.';
+    }
+    Progress->setRange(0, FPasswords->Size());
+    Progress->setValue(0);
+    Progress->show();
+    lblSummary->setText(QStringLiteral("Checking %1…").arg(Plural(FPasswords->Size(), QStringLiteral("password"))));
+    FWatcher.setFuture(QtConcurrent::run(
+        [set = FPasswords, breaches](QPromise<QList<TPasswordFindings>> &promise) {
+            promise.addResult(FindPasswordFindings(*set, breaches.get(), [&promise](int done) {
+                promise.setProgressValue(done);
+                return !promise.isCanceled();
+            }));
+        }));
+}
+
+void TfrmReport::ChooseList()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Breach List"), eBreachList->text(),
+                                                      QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    eBreachList->setText(path);
+    Restart();
+}
+
+void TfrmReport::Show(const QList<TPasswordFindings> &findings)
+{
+    Progress->hide();
+    int weak = 0, reused = 0, breached = 0;
+    for (const TPasswordFindings &entry : findings) {
+        const QStringList details = entry.Details();
+        auto *item = new QTreeWidgetItem(Findings, {entry.Title, details.join(QStringLiteral("; "))});
+        item->setData(0, Qt::UserRole, entry.RecNo);
+        item->setToolTip(1, details.join(u'\n'));
+        weak += entry.Weak();
+        reused += entry.Reused();
+        breached += entry.Breached();
+    }
+    const bool looked = !eBreachList->text().trimmed().isEmpty() && FUnread.isEmpty();
+    const QString summary = findings.isEmpty()
+        ? QStringLiteral("Nothing to change in %1.").arg(Plural(FPasswords->Size(), QStringLiteral("password")))
+        : QStringLiteral("%1 of %2 to change: %3 weak, %4 reused, %5.")
+              .arg(findings.size())
+              .arg(Plural(FPasswords->Size(), QStringLiteral("password")))
+              .arg(weak)
+              .arg(reused)
+              .arg(looked ? QStringLiteral("%1 breached").arg(breached) : QStringLiteral("breaches not looked up"));
+    lblSummary->setText(FUnread.isEmpty() ? summary : FUnread + u' ' + summary);
+    if (!findings.isEmpty()) {
+        Findings->setCurrentItem(Findings->topLevelItem(0));
+        Findings->setFocus();
+    }
+}
+
+void TfrmReport::Activated(QTreeWidgetItem *item)
+{
+    if (item)
+        FPick(item->data(0, Qt::UserRole).toInt());
+}
+
+void ShowPasswordReport(TfrmMain &window)
+{
+    auto *report = window.findChild<TfrmReport *>();
+    if (!report)
+        report = new TfrmReport(&window, [&window](int recNo) { PickEntry(window, recNo); });
+    {
+        TIniFile ini(window.FDataFile);
+        const TRecordStore store(ini, *dmiDat, window.FSeed, window.FDimmer);
+        report->Run(TPasswordSet::Read(store, store.ScanCatalogue()));
+    }
+    report->show();
+    report->raise();
+    report->activateWindow();
+}

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ctrl+R: "Password Report" over the window's vault, made in the background; its entries worst
+// first; Enter and a double-click pick the entry in the window; the breach list kept in the
+// window's settings.
+#include "GuiFixture.h"
+
+#include "PasswordReportDialog.h"
+#include "WindowSettings.h"
+
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTreeWidget>
+
+class TestPasswordReportDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+    // The fixture's entries with these passwords instead.
+    void SetPasswords(const QStringList &passwords)
+    {
+        TdmiDat cipher(nullptr, F->KeyPath());
+        QVERIFY(cipher.DeriveKey(TGuiFixture::Password));
+        TIniFile ini(F->IniPath());
+        TRecordStore store(ini, cipher, TGuiFixture::Seed, TGuiFixture::Dimmer());
+        for (int i = 0; i < passwords.size(); ++i) {
+            TRecord record = store.ReadRecord(RecordSection(i));
+            record.Pass = passwords[i];
+            store.WriteRecord(RecordSection(i), record, false);
+        }
+        ini.UpdateFile();
+    }
+
+    static QString BreachFile(const QDir &dir)
+    {
+        QByteArrayList lines;
+        for (const auto &[password, count] : {std::pair("Tr0ub4dor&3", 42), {"qwertyuiop", 1}, {"123456", 99}})
+            lines << QCryptographicHash::hash(password, QCryptographicHash::Sha1).toHex().toUpper() + ':'
+                         + QByteArray::number(count);
+        std::sort(lines.begin(), lines.end());
+        const QString path = dir.filePath("breached.txt");
+        TestSupport::WriteBytes(path, lines.join("\r\n") + "\r\n");
+        return path;
+    }
+
+    static TfrmReport *Report() { return frmMain->findChild<TfrmReport *>(); }
+
+    static QStringList Rows()
+    {
+        QStringList rows;
+        for (int i = 0; i < Report()->Findings->topLevelItemCount(); ++i)
+            rows << Report()->Findings->topLevelItem(i)->text(0) + ": " + Report()->Findings->topLevelItem(i)->text(1);
+        return rows;
+    }
+
+private slots:
+    void init() { F = std::make_unique<TGuiFixture>(); }
+    void cleanup() { F.reset(); }
+
+    void ReportThenPick()
+    {
+        F->WriteProfile({"Bank account", "Forum account", "Mail account", "Shop account", "Wiki account"});
+        SetPasswords({"kD8#rVw!2qLz@9xT", "qwertyuiop", "kD8#rVw!2qLz@9xT", "Tr0ub4dor&3", "s7%Gm2^pXc!4vN8z"});
+        const QString list = BreachFile(QFileInfo(F->IniPath()).dir());
+        QSettings(TWindowSettings::FilePath(), QSettings::IniFormat).setValue("Report/BreachList", list);
+        F->ShowUnlocked();
+        frmMain->show();
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QTest::keyClicks(frmMain->eSearch, "Bank"); // the search hides the entry picked below
+
+        QTest::keyClick(frmMain->eTitle, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(Report() && Report()->isVisible());
+        QCOMPARE(Report()->windowTitle(), QStringLiteral("Password Report"));
+        QCOMPARE(Report()->eBreachList->text(), list); // chosen before, kept
+        QCOMPARE(Report()->Progress->maximum(), 5);
+        QTRY_VERIFY(!Report()->IsRunning() && Report()->Findings->topLevelItemCount() > 0);
+        QCOMPARE(Rows().mid(0, 1), QStringList{"Shop account: breached: seen 42 times"});
+        QVERIFY2(Rows().value(1).startsWith("Forum account: breached: seen once; weak: "), qPrintable(Rows().value(1)));
+        QCOMPARE(Rows().mid(2), QStringList({"Bank account: reused: also in Mail account",
+                                             "Mail account: reused: also in Bank account"}));
+        QCOMPARE(Report()->lblSummary->text(), QStringLiteral("4 of 5 passwords to change: 1 weak, 2 reused, 2 breached."));
+        QVERIFY(Report()->Progress->isHidden());
+
+        // Enter picks the current entry in the window, the search emptied, the focus in the password.
+        QTreeWidget *findings = Report()->Findings;
+        findings->setCurrentItem(findings->topLevelItem(1));
+        QTest::keyClick(findings, Qt::Key_Return);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Forum account"));
+        QCOMPARE(frmMain->ePass->text(), QStringLiteral("qwertyuiop"));
+        QCOMPARE(frmMain->eSearch->text(), QString());
+        QCOMPARE(frmMain->FRecNo, 1);
+        QCOMPARE(frmMain->focusWidget(), frmMain->ePass);
+        QVERIFY(Report()->isVisible()); // ready for the next one
+
+        // A double-click picks too; a click alone does not.
+        const QRect mail = findings->visualItemRect(findings->topLevelItem(3));
+        QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, mail.center()); // the double-click's first click
+        QCOMPARE(frmMain->FRecNo, 1);
+        QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, mail.center());
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Mail account"));
+        QCOMPARE(frmMain->FRecNo, 2);
+    }
+
+    void BreachListChanged()
+    {
+        F->WriteProfile({"Bank account", "Mail account"});
+        SetPasswords({"kD8#rVw!2qLz@9xT", "s7%Gm2^pXc!4vN8z"});
+        F->ShowUnlocked();
+        ShowPasswordReport(*frmMain);
+        QTRY_VERIFY(!Report()->IsRunning() && !Report()->lblSummary->text().startsWith("Checking"));
+        QCOMPARE(Report()->lblSummary->text(), QStringLiteral("Nothing to change in 2 passwords."));
+
+        // Another list: the report is made again with it, and the settings keep it.
+        const QString missing = QFileInfo(F->IniPath()).dir().filePath("missing.txt");
+        Report()->eBreachList->setText(missing);
+        emit Report()->eBreachList->editingFinished();
+        QTRY_VERIFY(!Report()->IsRunning() && !Report()->lblSummary->text().startsWith("Checking"));
+        QCOMPARE(Report()->lblSummary->text(),
+                 "Unable to read " + missing + ". Nothing to change in 2 passwords.");
+        QCOMPARE(QSettings(TWindowSettings::FilePath(), QSettings::IniFormat).value("Report/BreachList").toString(),
+                 missing);
+        QCOMPARE(Report()->Findings->topLevelItemCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestPasswordReportDialog)
+#include "TestPasswordReportDialog.moc"
