@@ -221,10 +221,11 @@ int Export(const QCommandLineParser &parser, TVault &vault)
     if (output.isEmpty() && isatty(STDOUT_FILENO))
         UsageError(QStringLiteral("every password would show on the terminal: give --output FILE, or pipe the output"));
     // Said before the password is asked; the write looks again.
-    if (const QString refused = output.isEmpty() ? QString() : PrivateFile::Refusal(output); !refused.isEmpty())
-        UsageError(refused);
-    if (!output.isEmpty())
+    if (!output.isEmpty()) {
         RequireWritable(output);
+        if (const QString refused = PrivateFile::Refusal(output); !refused.isEmpty())
+            UsageError(refused);
+    }
     const auto ini = vault.Open();
     const TRecordStore store = vault.Store(*ini);
     const QStringList lines = store.ScanCatalogue().Lines;

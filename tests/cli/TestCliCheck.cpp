@@ -35,7 +35,8 @@ class TestCliCheck : public QObject
 private:
     QTemporaryDir FDir;
     const QList<QByteArrayList> FEntries{
-        {"Bank", Shared}, {"Forum", "qwertyuiop"}, {"Mail", Shared}, {"Shop", "Tr0ub4dor&3"}, {"Wiki", "s7%Gm2^pXc!4vN8z"}};
+        {"Bank site", Shared}, {"Forum site", "qwertyuiop"}, {"Mail site", Shared},
+        {"Shop site", "Tr0ub4dor&3"}, {"Wiki site", "s7%Gm2^pXc!4vN8z"}};
 
     QString IniPath() const { return FDir.filePath("hollyvane.ini"); }
 
@@ -78,11 +79,11 @@ private slots:
     {
         QTest::addColumn<QString>("list"); // "file", "ranges" or none
         QTest::addColumn<QString>("out");
-        const QString reused = "Bank: reused: also in Mail\nMail: reused: also in Bank\n";
-        const QString forumWeak = "Forum: weak: a common word or password, less than a second to crack offline\n";
+        const QString reused = "Bank site: reused: also in Mail site\nMail site: reused: also in Bank site\n";
+        const QString forumWeak = "Forum site: weak: a common word or password, less than a second to crack offline\n";
         QTest::newRow("no breach list") << "" << reused + forumWeak
                                                      + "Checked 5 passwords: 1 weak, 2 reused, breaches not looked up\n";
-        const QString breached = "Shop: breached: seen 42 times\nForum: breached: seen once\n" + forumWeak + reused
+        const QString breached = "Shop site: breached: seen 42 times\nForum site: breached: seen once\n" + forumWeak + reused
                                  + "Checked 5 passwords: 1 weak, 2 reused, 2 breached\n";
         QTest::newRow("breach file") << "file" << breached;
         QTest::newRow("range folder") << "ranges" << breached;
@@ -113,7 +114,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QFile::copy(IniPath(), dir.filePath("hollyvane.ini")));
         QVERIFY(QFile::copy(FDir.filePath("hollyvane.dat"), dir.filePath("hollyvane.dat")));
-        for (const char *title : {"Bank", "Forum", "Shop"}) {
+        for (const char *title : {"Bank site", "Forum site", "Shop site"}) {
             QProcess rm;
             rm.start(QStringLiteral(HOLLYVANE_CLI), {"--profile", dir.filePath("hollyvane.ini"), "rm", title});
             rm.write(Master + "\n");
