@@ -32,7 +32,6 @@
 #include "iDat.h"
 
 #include <QAction>
-#include <QTextDocument>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QScopeGuard>
@@ -78,7 +77,6 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnClear = FUi->btnClear;
     btnDelete = FUi->btnDelete;
     btnGo = FUi->btnGo;
-    Clipboard = FUi->Clipboard;
 
     FSettings = new TWindowSettings(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -357,10 +355,10 @@ void TfrmMain::btnGoClick()
 
 void TfrmMain::CopyField(const QLineEdit *field, const QString &what)
 {
-    Clipboard->setPlainText(Trim(field->text()));
-    const QString copied = Clipboard->document()->toRawText();
+    // Straight from the field to the clipboard: no other widget, which assistive technology would
+    // see, holds the copy on the way.
+    const QString copied = Trim(field->text());
     FSecretClipboard->Copy(copied);
-    Clipboard->clear(); // the copy stays on the clipboard only
     if (!copied.isEmpty())
         ShowStatus(QStringLiteral("%1 copied; cleared in %2 seconds").arg(what, QString::number(ClearedAfter)));
 }

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Keeps the text of every secret edit (TSecretEdit) away from assistive technology: such a box
+// is a password box to a screen reader, shown or not, whose text is one mask character per
+// character, and every text change it reports carries mask characters alone. Any program on the
+// user's accessibility bus would otherwise read each password as it is typed or shown.
+// Installed once, before the first secret edit asks for its accessible interface; an update
+// handler installed before it (a test's) gets the events as the platform would.
+void KeepSecretsFromAccessibility();

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window as assistive technology meets it: every event the accessibility bridge would be
+// sent is recorded (the recorder stands where the platform's bridge stands), and what the
+// events carry is checked: no secret, names for every control, the states spoken, the focus kept.
+#include "GuiFixture.h"
+
+#include "SecretEdit.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace {
+
+// An event as the bridge gets it: its kind, its object, the texts it carries with the value and
+// text its object shows at that moment, and the object's name and description then.
+struct TSeen
+{
+    QAccessible::Event Type;
+    QPointer<QObject> Object;
+    QStringList Texts;
+    QStringList Labels;
+};
+
+std::vector<TSeen> Seen;
+
+void Record(QAccessibleEvent *event)
+{
+    TSeen seen{event->type(), event->object(), {}, {}};
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        seen.Texts << static_cast<QAccessibleTextInsertEvent *>(event)->textInserted();
+        break;
+    case QAccessible::TextRemoved:
+        seen.Texts << static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved();
+        break;
+    case QAccessible::TextUpdated:
+        seen.Texts << static_cast<QAccessibleTextUpdateEvent *>(event)->textRemoved()
+                   << static_cast<QAccessibleTextUpdateEvent *>(event)->textInserted();
+        break;
+    case QAccessible::ValueChanged:
+        seen.Texts << static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+        break;
+    default:
+        break;
+    }
+    if (QAccessibleInterface *target = event->accessibleInterface()) {
+        if (!seen.Object)
+            seen.Object = target->object();
+        seen.Texts << target->text(QAccessible::Value);
+        seen.Labels << target->text(QAccessible::Name) << target->text(QAccessible::Description);
+        if (QAccessibleTextInterface *text = target->textInterface())
+            seen.Texts << text->text(0, text->characterCount());
+    }
+    Seen.push_back(std::move(seen));
+}
+
+QAccessibleInterface *Accessible(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+    void ShowActive(const QStringList &titles)
+    {
+        F->WriteProfile(titles);
+        frmMain->show();
+        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
+        QTRY_COMPARE(frmMain->FCount, titles.size());
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    }
+
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Before the first secret box: the program's own handler passes events on to this one.
+        QAccessible::installUpdateHandler(Record);
+        // As an assistive technology switches it on: the offscreen platform has the bridge's place
+        // but no bus to be told on.
+        QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(bridge);
+        bridge->setActive(true);
+        QVERIFY(QAccessible::isActive());
+    }
+    void init()
+    {
+        Seen.clear();
+        F = std::make_unique<TGuiFixture>();
+    }
+    void cleanup() { F.reset(); }
+
+    // The master password typed, an entry picked, its password shown, edited and copied, a new
+    // master password typed twice and shown: no event carries a secret, and the secret boxes
+    // speak of mask characters alone.
+    void NoSecretReachesTheBridge()
+    {
+        const QString newPassword = QStringLiteral("violet-harbour-42");
+        ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->ePass->text(), QStringLiteral("pass0"));
+        frmMain->actRevealPass->toggle();
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        QTest::keyClicks(frmMain->ePass, "X");
+        frmMain->sbCopyPass->click();
+        frmMain->sbCopyName->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("user0"));
+        TGuiFixture::AnswerNewPasswordDialogWith([newPassword] {
+            frmNewPass->actReveal->toggle();
+            QTest::keyClicks(frmNewPass->ePW, newPassword);
+            QTest::keyClicks(frmNewPass->ePW2, newPassword);
+            frmNewPass->btnOK->click();
+        });
+        QVERIFY(frmNewPass->AskNewPassword(false));
+
+        const QStringList secrets{QString::fromLatin1(TGuiFixture::Password), "pass0", newPassword};
+        const QList<QObject *> secretBoxes{frmPass->ePW, frmMain->ePass, frmNewPass->ePW, frmNewPass->ePW2};
+        QSet<QObject *> spoken;
+        for (const TSeen &seen : Seen) {
+            for (const QString &text : seen.Texts + seen.Labels) {
+                for (const QString &secret : secrets)
+                    QVERIFY2(!text.contains(secret), qPrintable(QString("event %1 carries %2").arg(seen.Type).arg(text)));
+            }
+            if (secretBoxes.contains(seen.Object)) {
+                for (const QString &text : seen.Texts)
+                    QVERIFY2(QRegularExpression("^\\**$").match(text).hasMatch(), qPrintable(text));
+            }
+            if (secretBoxes.contains(seen.Object) && seen.Type == QAccessible::TextInserted)
+                spoken.insert(seen.Object);
+        }
+        QCOMPARE(spoken.size(), secretBoxes.size()); // every secret box told of its typing, masked
+
+        // Shown in clear on the screen, the password is still a password box to assistive technology.
+        QAccessibleInterface *password = Accessible(frmMain->ePass);
+        QCOMPARE(password->role(), QAccessible::EditableText);
+        QVERIFY(password->state().passwordEdit);
+        QCOMPARE(password->text(QAccessible::Value), QStringLiteral("******"));
+        QCOMPARE(password->textInterface()->text(0, 6), QStringLiteral("******"));
+        int start = 0;
+        int end = 0;
+        QCOMPARE(password->textInterface()->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+                 QStringLiteral("******"));
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "TestAccessibility.moc"
