@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QWindow>
 
 TfrmMain *frmMain = nullptr;
 
@@ -437,10 +438,12 @@ void TfrmMain::SetStayOnTop(bool onTop)
 {
     if (IsStayOnTop() == onTop)
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        show();
+    // Told to the window system on the window as it is: a window made anew would lose its
+    // activation and its focused control.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop);
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
 }
 
 // --- Idle timer and closing -------------------------------------------------------------------

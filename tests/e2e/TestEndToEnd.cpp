@@ -699,6 +699,13 @@ private slots:
         QTRY_COMPARE(TIniFile(P().IniPath()).ReadInteger("_Setup_", "Timer", -1), 180000);
         QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
         QTRY_VERIFY(D().IsAbove(MainWindow()));
+        // The same X window throughout, active again: Ctrl+T too changes it without making it anew.
+        QCOMPARE(MainWindow(), window);
+        QTRY_COMPARE(D().ActiveWindow(), window);
+        D().Keys(window, {"ctrl+t"});
+        QTRY_VERIFY(!D().IsAbove(window));
+        QCOMPARE(MainWindow(), window);
+        QCOMPARE(D().ActiveWindow(), window);
         CloseMainWindow(0);
     }
 

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QWindow>
 
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -160,6 +161,40 @@ private slots:
         int end = 0;
         QCOMPARE(password->textInterface()->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
                  QStringLiteral("******"));
+    }
+
+    // Ctrl+T turns always-on-top on the window as it is, and Ctrl+I and Ctrl+E lift it for their
+    // boxes only: the same window stays active with the title focused, and their end brings back
+    // the user's choice.
+    void FocusKeptThroughStayOnTop_data()
+    {
+        QTest::addColumn<QList<Qt::Key>>("keys");
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("Ctrl+T") << QList<Qt::Key>{Qt::Key_T} << false;
+        QTest::newRow("Ctrl+I") << QList<Qt::Key>{Qt::Key_I} << true;
+        QTest::newRow("Ctrl+E") << QList<Qt::Key>{Qt::Key_E} << true;
+        QTest::newRow("Ctrl+T, Ctrl+I, Ctrl+E")
+            << QList<Qt::Key>{Qt::Key_T, Qt::Key_I, Qt::Key_E} << false;
+    }
+    void FocusKeptThroughStayOnTop()
+    {
+        QFETCH(QList<Qt::Key>, keys);
+        QFETCH(bool, onTop);
+        ShowActive({"Bank account"});
+        QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
+        const WId window = frmMain->winId();
+        for (Qt::Key key : keys) {
+            if (key == Qt::Key_I)
+                DialogScript::QueueInput(QStringLiteral("7"));
+            if (key == Qt::Key_E)
+                DialogScript::QueueAnswer(mrCancel);
+            Press(key);
+            QCOMPARE(frmMain->winId(), window);
+            QVERIFY(frmMain->isActiveWindow());
+            QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
+        }
+        QCOMPARE(frmMain->IsStayOnTop(), onTop);
+        QCOMPARE(frmMain->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
     }
 };
 
