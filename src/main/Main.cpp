@@ -2,6 +2,7 @@
 #include "Main.h"
 #include "ui_Main.h"
 
+#include "AccessibleWindow.h"
 #include "DeleteUndo.h"
 #include "EditorIcons.h"
 #include "GeneratorOptions.h"
@@ -153,6 +154,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     new TShortcutMap(this, FSearch);
     new QShortcut(QKeySequence::Delete, Places, btnDelete, &QPushButton::click, Qt::WidgetShortcut);
     FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));
+    MakeWindowAccessible(this);
 
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));

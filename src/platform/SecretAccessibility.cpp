@@ -10,6 +10,7 @@
 #include <qpa/qplatformintegration.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,12 @@ QAccessibleInterface *SecretEditInterface(const QString &, QObject *object)
 
 QAccessible::UpdateHandler PreviousHandler = nullptr;
 
+std::vector<std::function<void(QAccessibleEvent *)>> &Watchers()
+{
+    static std::vector<std::function<void(QAccessibleEvent *)>> watchers;
+    return watchers;
+}
+
 void Deliver(QAccessibleEvent *event)
 {
     if (PreviousHandler) {
@@ -103,6 +110,8 @@ void Deliver(QAccessibleEvent *event)
 // Every event goes on as it came, except a text change of a secret edit, which goes on masked.
 void MaskSecretUpdates(QAccessibleEvent *event)
 {
+    for (const auto &watcher : Watchers())
+        watcher(event);
     QAccessibleInterface *target = event->accessibleInterface();
     QObject *object = target ? target->object() : event->object();
     if (!qobject_cast<TSecretEdit *>(object)) {
@@ -149,4 +158,10 @@ void KeepSecretsFromAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void WatchAccessibilityUpdates(std::function<void(QAccessibleEvent *)> watcher)
+{
+    KeepSecretsFromAccessibility();
+    Watchers().push_back(std::move(watcher));
 }

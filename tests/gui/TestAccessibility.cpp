@@ -10,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QWindow>
@@ -195,6 +196,78 @@ private slots:
         }
         QCOMPARE(frmMain->IsStayOnTop(), onTop);
         QCOMPARE(frmMain->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    }
+
+    // Every control that takes the focus, in the window and in both dialogs, has a name. The list
+    // names its lines by their titles, the window is a window, the master password box is named
+    // and read with its hint, and the eye of the new password is reached by Tab and Ctrl+H.
+    void EveryControlIsNamed()
+    {
+        ShowActive({"Mail account", "Bank account"});
+        for (QWidget *window : std::initializer_list<QWidget *>{frmMain, frmPass, frmNewPass}) {
+            for (QWidget *control : window->findChildren<QWidget *>()) {
+                if (!(control->focusPolicy() & Qt::TabFocus))
+                    continue;
+                const QString name = Accessible(control)->text(QAccessible::Name);
+                QVERIFY2(!name.trimmed().isEmpty(), qPrintable(control->objectName() + " of " + window->objectName()));
+            }
+        }
+        QCOMPARE(Accessible(frmMain)->role(), QAccessible::Window);
+        QCOMPARE(Accessible(frmMain)->text(QAccessible::Name), QStringLiteral("Hollyvane"));
+        QAccessibleInterface *list = Accessible(frmMain->Places);
+        QCOMPARE(list->childCount(), 2);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("Bank account"));
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("Mail account"));
+        const auto buttons = frmMain->eSearch->findChildren<QToolButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (QToolButton *button : buttons)
+            QCOMPARE(Accessible(button)->text(QAccessible::Name), QStringLiteral("Clear the search"));
+        QCOMPARE(Accessible(frmPass->ePW)->text(QAccessible::Name), QStringLiteral("Master password"));
+        QCOMPARE(Accessible(frmPass->ePW)->text(QAccessible::Description),
+                 QStringLiteral("Password must be Longer than 7 characters"));
+
+        QStringList walked;
+        bool shown = false;
+        TGuiFixture::AnswerNewPasswordDialogWith([&] {
+            QVERIFY(QTest::qWaitForWindowActive(frmNewPass));
+            for (int i = 0; i < 3; ++i) {
+                walked << Accessible(QApplication::focusWidget())->text(QAccessible::Name);
+                Press(Qt::Key_Tab, Qt::NoModifier);
+            }
+            Press(Qt::Key_H);
+            shown = frmNewPass->ePW->echoMode() == QLineEdit::Normal && frmNewPass->ePW2->echoMode() == QLineEdit::Normal;
+            frmNewPass->reject();
+        });
+        QVERIFY(!frmNewPass->AskNewPassword(false));
+        QCOMPARE(walked, (QStringList{"New password", "Show the passwords", "Repeat the new password"}));
+        QVERIFY(shown);
+    }
+
+    // The bottom line is a status bar that tells of each change; the message under the title
+    // describes the title field, and a screen reader is told when it changes.
+    void StatesSpoken()
+    {
+        ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(0);
+        Seen.clear();
+        frmMain->sbCopyPass->click();
+        QCOMPARE(Accessible(frmMain->lblStatus)->role(), QAccessible::StatusBar);
+        const auto told = [](QObject *object, QAccessible::Event type, const QString &text) {
+            return std::any_of(Seen.begin(), Seen.end(), [&](const TSeen &seen) {
+                return seen.Object == object && seen.Type == type && seen.Labels.contains(text);
+            });
+        };
+        QVERIFY(told(frmMain->lblStatus, QAccessible::NameChanged, "Password copied; cleared in 30 seconds"));
+
+        frmMain->btnDelete->click();
+        const QString deleted = QStringLiteral("Deleted Bank account. Ctrl+Z brings it back.");
+        QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), deleted);
+        QVERIFY(told(frmMain->eTitle, QAccessible::DescriptionChanged, deleted));
+        QTest::keyClicks(frmMain->eTitle, "Short");
+        QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description),
+                 QStringLiteral("Must Be 8 Chars Minimum to Save"));
+        QTest::keyClicks(frmMain->eTitle, " title");
+        QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), QString());
     }
 };
 
