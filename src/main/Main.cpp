@@ -36,7 +36,6 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QScopeGuard>
-#include <QShortcut>
 #include <QWindow>
 
 TfrmMain *frmMain = nullptr;
@@ -152,7 +151,6 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     eTitle->installEventFilter(this);
     FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
     new TShortcutMap(this, FSearch);
-    new QShortcut(QKeySequence::Delete, Places, btnDelete, &QPushButton::click, Qt::WidgetShortcut);
     FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));
     MakeWindowAccessible(this);
 

@@ -130,6 +130,26 @@ private slots:
         QCOMPARE(frmMain->lblStatus->text(), QString());
     }
 
+    // Down from the search picks the first entry shown, as Enter does; in the list the Delete key
+    // deletes the picked entry and Ctrl+D is the die's, as everywhere in the window.
+    void ListKeys()
+    {
+        ShowActive({"Mail account", "Bank account", "Shop"});
+        Press(Qt::Key_F);
+        QTest::keyClicks(frmMain->eSearch, "account");
+        Press(Qt::Key_Down, Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), frmMain->Places);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Bank account"));
+        QVERIFY(frmMain->btnDelete->isEnabled());
+        Press(Qt::Key_Delete, Qt::NoModifier);
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Mail account"});
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Deleted Bank account. Ctrl+Z brings it back."));
+        frmMain->Places->setFocus();
+        Press(Qt::Key_D);
+        QCOMPARE(frmMain->ePass->text().size(), 20);
+        QCOMPARE(frmMain->btnDelete->toolTip(), QStringLiteral("Delete the entry (Del in the list)"));
+    }
+
     // A Save or a Delete under a search keeps the search; the saved entry stays highlighted.
     void SaveUnderASearch()
     {
