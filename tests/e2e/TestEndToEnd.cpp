@@ -662,6 +662,22 @@ private slots:
         QVERIFY(D().WaitUntilGone("Hollyvane"));
     }
 
+    // Arguments never stop the start, as a desktop launcher may pass any: Qt's own options reach
+    // Qt (here the first window's size, a style and right to left), anything else is named in one
+    // line and ignored.
+    void ArgumentsDoNotStopTheStart()
+    {
+        WriteVault({"Example bank"});
+        P().Start({"--anything", "-qwindowgeometry", "700x500", "-style", "fusion", "-reverse", "notes.txt"});
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        QTRY_VERIFY(D().Run("xdotool", {"getwindowgeometry", window}).contains("Geometry: 700x500"));
+        CloseMainWindow(0);
+        const QString output = P().Output();
+        QVERIFY2(output.startsWith("hollyvane: ignoring the unknown option --anything\n"), qPrintable(output));
+        QCOMPARE(output.count("ignoring"), 1);
+    }
+
     // No click first: the title holds the focus after the unlock, so Ctrl+I works at once.
     void CtrlIStraightAfterTheUnlock()
     {
