@@ -239,6 +239,7 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
+    ShowStatus(WindowSystemLimits());
     btnClearClick();
     FCount = LoadCatalogue();
     // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
@@ -418,8 +419,10 @@ void TfrmMain::ToggleStayOnTop()
 {
     FSettings->SetStayOnTop(!IsStayOnTop());
     SetStayOnTop(FSettings->StayOnTop());
-    ShowStatus(IsStayOnTop() ? QStringLiteral("The window stays on top")
-                             : QStringLiteral("The window no longer stays on top"));
+    const QString limits = WindowSystemLimits();
+    ShowStatus(!limits.isEmpty() ? limits
+               : IsStayOnTop()   ? QStringLiteral("The window stays on top")
+                                 : QStringLiteral("The window no longer stays on top"));
 }
 
 void TfrmMain::EditGeneratorOptions()

@@ -58,3 +58,10 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::Text, colour);
     widget->setPalette(palette);
 }
+
+QString WindowSystemLimits()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return {};
+    return QStringLiteral("This Wayland desktop does not let the window stay on top");
+}

@@ -18,3 +18,6 @@ void BringForward(QWidget *window);
 // Background of an edit box; nothing happens when it already has the colour.
 void SetBaseColour(QWidget *widget, const QColor &colour);
 void SetTextColour(QWidget *widget, const QColor &colour);
+// What the window system does not allow the window, in the words of the bottom line; empty when it
+// allows all. A Wayland compositor keeps a window from staying above the others.
+QString WindowSystemLimits();
