@@ -23,6 +23,7 @@
 #include "Exceptions.h"
 #include "HandlerEdge.h"
 #include "IniFile.h"
+#include "Legibility.h"
 #include "Process.h"
 #include "RecordStore.h"
 #include "SecretClipboard.h"
@@ -85,10 +86,12 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     setWindowFlag(Qt::WindowStaysOnTopHint, FSettings->StayOnTop());
     LayOutMainWindow(this, *FUi)->Follow(Protection, {1, 1, 0, 0});
     setWindowIcon(HollyvaneIcon());
-    QPalette boxPalette = Box->palette();
-    boxPalette.setColor(QPalette::Window, Silver);
-    Box->setPalette(boxPalette);
-    SetBaseColour(eNotes, Cream);
+    if (!IsDark(palette())) { // a dark palette's own backgrounds keep its text legible
+        QPalette boxPalette = Box->palette();
+        boxPalette.setColor(QPalette::Window, Silver);
+        Box->setPalette(boxPalette);
+        SetBaseColour(eNotes, Cream);
+    }
     for (QLabel *label : {FUi->Label1, FUi->Label2, FUi->Label3, FUi->Label4})
         SetTextColour(label, Navy);
     SetTextColour(Places, Qt::black);
