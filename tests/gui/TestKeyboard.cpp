@@ -3,12 +3,15 @@
 
 #include "EditorIcons.h"
 #include "GeneratorOptions.h"
+#include "ProtectionIndicator.h"
+#include "WindowLayout.h"
 #include "WindowSettings.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -264,6 +267,29 @@ private slots:
         QVERIFY(next.IsStayOnTop());
         QVERIFY(TWindowSettings(&next).StayOnTop());
         QVERIFY(TWindowSettings::FilePath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    }
+
+    // On a screen with less room than the form (a large scale on a small screen), the window fits
+    // it: the list and the notes give up height, and the buttons and the bottom line stay in view.
+    void WindowFitsASmallScreen()
+    {
+        ShowActive({"Bank account"});
+        TWindowLayout *layout = nullptr;
+        for (QObject *child : frmMain->children())
+            layout = layout ? layout : dynamic_cast<TWindowLayout *>(child);
+        QVERIFY(layout);
+        QVERIFY(layout->ScreenRoom().height() > 452); // the offscreen screen holds the form
+        layout->FitInto(QSize(640, 410));
+        QCOMPARE(frmMain->size(), QSize(624, 410));
+        QVERIFY(frmMain->minimumHeight() <= 410);
+        const QRect window = frmMain->rect();
+        for (QWidget *bottom : {static_cast<QWidget *>(frmMain->lblStatus), static_cast<QWidget *>(frmMain->Protection)}) {
+            QVERIFY(window.contains(bottom->geometry()));
+            QVERIFY(bottom->geometry().top() >= frmMain->btnGo->geometry().bottom());
+        }
+        QVERIFY(frmMain->Box->geometry().bottom() < frmMain->btnSave->geometry().top());
+        QVERIFY(frmMain->eNotes->height() >= 30);
+        QVERIFY(window.contains(frmMain->Places->geometry()));
     }
 
     // A title too long for the list is elided, with the whole title as its tooltip; a 20-character
