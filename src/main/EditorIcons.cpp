@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EditorIcons.h"
 
+#include "FocusRing.h"
 #include "Legibility.h"
 
 #include <QAction>
@@ -87,6 +88,7 @@ void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions,
         QWidget *button = FieldButton(field, action);
         button->setFocusPolicy(Qt::TabFocus);
         button->setAccessibleName(action->text());
+        DrawFocusRing(button);
         QWidget::setTabOrder(previous, button);
         previous = button;
     }

@@ -21,6 +21,7 @@
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "FocusRing.h"
 #include "HandlerEdge.h"
 #include "IniFile.h"
 #include "Legibility.h"
@@ -103,6 +104,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnGo->setIconSize(QSize(32, 32));
     sbCopyName->setIcon(CopyIcon());
     sbCopyPass->setIcon(CopyIcon());
+    for (QToolButton *copy : {sbCopyName, sbCopyPass})
+        DrawFocusRing(copy);
 
     // The stored password is shown masked; the eye inside the field reveals it.
     actRevealPass = ePass->addAction(EyeIcon(false), QLineEdit::TrailingPosition);

@@ -4,6 +4,7 @@
 // events carry is checked: no secret, names for every control, the states spoken, the focus kept.
 #include "GuiFixture.h"
 
+#include "EditorIcons.h"
 #include "SecretEdit.h"
 
 #include <QAccessible>
@@ -268,6 +269,29 @@ private slots:
                  QStringLiteral("Must Be 8 Chars Minimum to Save"));
         QTest::keyClicks(frmMain->eTitle, " title");
         QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), QString());
+    }
+
+    // The small buttons show the focus with a clear frame: the eye, the die, the copy buttons and
+    // the new password's eye look different with the focus and without it.
+    void FocusIsSeen()
+    {
+        ShowActive({"Bank account"});
+        QList<QWidget *> buttons{FieldButton(frmMain->ePass, frmMain->actRevealPass),
+                                 FieldButton(frmMain->ePass, frmMain->actGeneratePass), frmMain->sbCopyName,
+                                 frmMain->sbCopyPass};
+        for (QWidget *button : buttons) {
+            frmMain->eTitle->setFocus();
+            const QImage without = button->grab().toImage();
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY(button->hasFocus());
+            const QImage with = button->grab().toImage();
+            QVERIFY2(with != without, qPrintable(Accessible(button)->text(QAccessible::Name)));
+            // A frame: the edge changes, not only a faint bevel.
+            int changed = 0;
+            for (int x = 0; x < with.width(); ++x)
+                changed += with.pixel(x, 1) != without.pixel(x, 1);
+            QVERIFY(changed > with.width() / 2);
+        }
     }
 };
 
