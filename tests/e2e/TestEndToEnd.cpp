@@ -90,7 +90,7 @@ private:
         const QString id = D().WaitForWindow("Enter New Password");
         QVERIFY2(!id.isEmpty(), "no window Enter New Password");
         D().Type(id, password);
-        D().Keys(id, {"Tab"});
+        D().Keys(id, {"Tab", "Tab"}); // past the eye, to Repeat
         D().Type(id, password);
         D().Keys(id, {"Return"});
     }
