@@ -96,8 +96,8 @@ sleep 0.3
 xdotool key Return
 id=$(wait_window "Enter New Password")
 xdotool windowactivate --sync "$id"
-type_text "$password" # the focus starts in the first box; the second is Repeat
-xdotool key Tab
+type_text "$password" # the focus starts in the first box; past the eye, the second is Repeat
+xdotool key Tab Tab
 type_text "$password"
 sleep 1 # the strength bar follows on the dialog's next tick
 mkdir -p docs

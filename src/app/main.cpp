@@ -8,8 +8,8 @@
 // files cannot be taken; 9 the master key file is missing or could not be read or created; 100
 // the idle timeout passed (or the screen locked); 128 + n the signal n (SIGTERM, SIGHUP, SIGINT)
 // ended the run.
-// --help and --version print and end with 0; an unknown option or a start without a graphical
-// session ends with 1.
+// --help and --version print and end with 0; a start without a graphical session ends with 1.
+// Other options are Qt's or ignored.
 #include "Application.h"
 
 #include "DataFolder.h"

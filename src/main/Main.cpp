@@ -2,6 +2,7 @@
 #include "Main.h"
 #include "ui_Main.h"
 
+#include "AccessibleWindow.h"
 #include "DeleteUndo.h"
 #include "DisabledMnemonics.h"
 #include "EditorIcons.h"
@@ -21,8 +22,10 @@
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "FocusRing.h"
 #include "HandlerEdge.h"
 #include "IniFile.h"
+#include "Legibility.h"
 #include "Process.h"
 #include "RecordStore.h"
 #include "SecretClipboard.h"
@@ -34,11 +37,10 @@
 #include "iDat.h"
 
 #include <QAction>
-#include <QTextDocument>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QScopeGuard>
-#include <QShortcut>
+#include <QWindow>
 
 TfrmMain *frmMain = nullptr;
 
@@ -79,7 +81,6 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnClear = FUi->btnClear;
     btnDelete = FUi->btnDelete;
     btnGo = FUi->btnGo;
-    Clipboard = FUi->Clipboard;
 
     FSettings = new TWindowSettings(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -87,10 +88,12 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     setWindowFlag(Qt::WindowStaysOnTopHint, FSettings->StayOnTop());
     LayOutMainWindow(this, *FUi)->Follow(Protection, {1, 1, 0, 0});
     setWindowIcon(HollyvaneIcon());
-    QPalette boxPalette = Box->palette();
-    boxPalette.setColor(QPalette::Window, Silver);
-    Box->setPalette(boxPalette);
-    SetBaseColour(eNotes, Cream);
+    if (!IsDark(palette())) { // a dark palette's own backgrounds keep its text legible
+        QPalette boxPalette = Box->palette();
+        boxPalette.setColor(QPalette::Window, Silver);
+        Box->setPalette(boxPalette);
+        SetBaseColour(eNotes, Cream);
+    }
     for (QLabel *label : {FUi->Label1, FUi->Label2, FUi->Label3, FUi->Label4})
         SetTextColour(label, Navy);
     SetTextColour(Places, Qt::black);
@@ -102,6 +105,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnGo->setIconSize(QSize(32, 32));
     sbCopyName->setIcon(CopyIcon());
     sbCopyPass->setIcon(CopyIcon());
+    for (QToolButton *copy : {sbCopyName, sbCopyPass})
+        DrawFocusRing(copy);
 
     // The stored password is shown masked; the eye inside the field reveals it.
     actRevealPass = ePass->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
@@ -154,8 +159,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
     new TShortcutMap(this, FSearch);
     new TDisabledMnemonics(this);
-    new QShortcut(QKeySequence::Delete, Places, btnDelete, &QPushButton::click, Qt::WidgetShortcut);
     FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));
+    MakeWindowAccessible(this);
 
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
@@ -243,6 +248,7 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
+    ShowStatus(WindowSystemLimits());
     btnClearClick();
     FCount = LoadCatalogue();
     // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
@@ -361,10 +367,10 @@ void TfrmMain::btnGoClick()
 
 void TfrmMain::CopyField(const QLineEdit *field, const QString &what)
 {
-    Clipboard->setPlainText(Trim(field->text()));
-    const QString copied = Clipboard->document()->toRawText();
+    // Straight from the field to the clipboard: no other widget, which assistive technology would
+    // see, holds the copy on the way.
+    const QString copied = Trim(field->text());
     FSecretClipboard->Copy(copied);
-    Clipboard->clear(); // the copy stays on the clipboard only
     if (!copied.isEmpty())
         ShowStatus(QStringLiteral("%1 copied; cleared in %2 seconds").arg(what, QString::number(ClearedAfter)));
 }
@@ -423,8 +429,10 @@ void TfrmMain::ToggleStayOnTop()
 {
     FSettings->SetStayOnTop(!IsStayOnTop());
     SetStayOnTop(FSettings->StayOnTop());
-    ShowStatus(IsStayOnTop() ? QStringLiteral("The window stays on top")
-                             : QStringLiteral("The window no longer stays on top"));
+    const QString limits = WindowSystemLimits();
+    ShowStatus(!limits.isEmpty() ? limits
+               : IsStayOnTop()   ? QStringLiteral("The window stays on top")
+                                 : QStringLiteral("The window no longer stays on top"));
 }
 
 void TfrmMain::EditGeneratorOptions()
@@ -443,10 +451,12 @@ void TfrmMain::SetStayOnTop(bool onTop)
 {
     if (IsStayOnTop() == onTop)
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        show();
+    // Told to the window system on the window as it is: a window made anew would lose its
+    // activation and its focused control.
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop);
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
 }
 
 // --- Idle timer and closing -------------------------------------------------------------------

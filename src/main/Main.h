@@ -14,7 +14,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class TDeleteUndo;
@@ -94,7 +93,6 @@ public:
     QPushButton *btnClear;
     QPushButton *btnDelete;
     QPushButton *btnGo;
-    QPlainTextEdit *Clipboard;
     QLabel *lblStatus;
     QTimer *Timer1;
     QAction *actRevealPass;

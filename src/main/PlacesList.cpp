@@ -72,6 +72,12 @@ protected:
     }
 };
 
+// Screen readers name a line by its title alone, as the line shows it.
+void NameByTitle(QListWidgetItem *item)
+{
+    item->setData(Qt::AccessibleTextRole, TTitleSearch::Title(item->text()).toString());
+}
+
 } // namespace
 
 TPlacesList::TPlacesList(QListWidget *list)
@@ -141,6 +147,9 @@ void TPlacesList::Show()
     const QSignalBlocker blocker(FList);
     FList->clear();
     FList->addItems(shown);
+    const QSignalBlocker quiet(FList->model()); // the lines are new: no view has shown them yet
+    for (int row = 0; row < FList->count(); ++row)
+        NameByTitle(FList->item(row));
     FShown = std::move(shown);
 }
 
@@ -225,8 +234,10 @@ bool TPlacesList::Patch(const QStringList &lines)
         const int row = FirstRowNotBefore(line);
         FSorted.insert(row, line);
         FFolded.insert(FFolded.begin() + row, TTitleSearch::Fold(TTitleSearch::Title(line)));
-        if (showsAll)
+        if (showsAll) {
             FList->insertItem(row, line);
+            NameByTitle(FList->item(row));
+        }
         const size_t key = ListedTitleKey(line);
         FListedTitles.insert(std::upper_bound(FListedTitles.begin(), FListedTitles.end(), key), key);
     }

@@ -44,13 +44,11 @@ bool TPlacesSearch::eventFilter(QObject *watched, QEvent *event)
     switch (static_cast<QKeyEvent *>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+    case Qt::Key_Down:
         if (FList->count() > 0) {
             FList->setFocus(Qt::OtherFocusReason);
             FList->setCurrentRow(0); // a pick like a click: the window's own handlers run
         }
-        return true;
-    case Qt::Key_Down:
-        FList->setFocus(Qt::OtherFocusReason);
         return true;
     case Qt::Key_Escape:
         FField->clear();

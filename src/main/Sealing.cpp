@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "ProtectionIndicator.h"
+#include "WindowSettings.h"
 
 #include "Dialogs.h"
 #include "IniFile.h"
@@ -32,7 +33,7 @@ const QString NoPasswordText = QStringLiteral(
 void TfrmMain::CtrlE()
 {
     SetStayOnTop(false);
-    const auto backOnTop = qScopeGuard([this] { SetStayOnTop(true); });
+    const auto backOnTop = qScopeGuard([this] { SetStayOnTop(FSettings->StayOnTop()); });
     if (!TdmiDat::IsPasswordSet(FSeed, FDimmer) || !dmiDat->HasPassword()) {
         MessageDlg(NoPasswordText, TMsgDlgType::Information, mbOK, 0);
         return;

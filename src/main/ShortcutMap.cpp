@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -48,6 +49,13 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Bind(options, nullptr, QString(), [&w] { w.EditGeneratorOptions(); });
     Bind(Qt::CTRL | Qt::Key_T, nullptr, QString(), [&w] { w.ToggleStayOnTop(); });
     Bind(Qt::CTRL | Qt::Key_R, nullptr, QString(), [&w] { ShowPasswordReport(w); });
+    // The Delete key alone: the platform's Delete sequence holds Ctrl+D on X11, which is the die's.
+    const QKeySequence del(Qt::Key_Delete);
+    auto *remove = new QShortcut(del, w.Places);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, Guarded([&w] { w.btnDelete->click(); }));
+    w.btnDelete->setToolTip(
+        QStringLiteral("Delete the entry (%1 in the list)").arg(del.toString(QKeySequence::NativeText)));
     Bind(Qt::CTRL | Qt::Key_F, w.eSearch, QStringLiteral("Every word typed must be in the title"),
          [search] { search->Focus(); });
 }

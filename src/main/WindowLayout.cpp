@@ -3,7 +3,10 @@
 #include "ui_Main.h"
 
 #include <QEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -16,6 +19,24 @@ TWindowLayout::TWindowLayout(QWidget *window)
     window->installEventFilter(this);
 }
 
+void TWindowLayout::FitInto(const QSize &room)
+{
+    FWindow->setMinimumSize(FBase.boundedTo(room).expandedTo(FBase - MaxShrink));
+    if (FWindow->width() > room.width() || FWindow->height() > room.height())
+        FWindow->resize(FWindow->size().boundedTo(room).expandedTo(FWindow->minimumSize()));
+}
+
+QSize TWindowLayout::ScreenRoom() const
+{
+    const QScreen *screen = FWindow->screen();
+    if (!screen)
+        return FBase;
+    // The frame is known once the window manager has drawn one; before that, a title bar's height.
+    const QSize frame = FWindow->frameGeometry().size() - FWindow->size();
+    const int title = FWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, FWindow);
+    return screen->availableGeometry().size() - (frame.height() > 0 ? frame : QSize(0, title));
+}
+
 void TWindowLayout::Follow(QWidget *control, TShares shares)
 {
     FControls.push_back({control, control->geometry(), shares});
@@ -24,6 +45,11 @@ void TWindowLayout::Follow(QWidget *control, TShares shares)
 
 bool TWindowLayout::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FWindow && event->type() == QEvent::Show) {
+        FitToScreen();
+        connect(FWindow->windowHandle(), &QWindow::screenChanged, this, &TWindowLayout::FitToScreen,
+                Qt::UniqueConnection);
+    }
     if (watched == FWindow && event->type() == QEvent::Resize) {
         for (const TControl &control : FControls)
             Place(control.Widget, control.Base, control.Shares);
@@ -33,7 +59,7 @@ bool TWindowLayout::eventFilter(QObject *watched, QEvent *event)
 
 void TWindowLayout::Place(QWidget *control, const QRect &base, TShares shares) const
 {
-    const QSize extra = (FWindow->size() - FBase).expandedTo(QSize(0, 0));
+    const QSize extra = (FWindow->size() - FBase).expandedTo(QSize(0, 0) - MaxShrink); // below the form, on a small screen
     const auto share = [](int pixels, double part) { return int(std::lround(pixels * part)); };
     control->setGeometry(base.x() + share(extra.width(), shares.X), base.y() + share(extra.height(), shares.Y),
                          base.width() + share(extra.width(), shares.W),

@@ -24,8 +24,16 @@ public:
         double X = 0, Y = 0, W = 0, H = 0;
     };
 
-    // The window's size now is its smallest; it stays resizable above it.
+    // The window's size now is its smallest, where the screen has room for it; it stays resizable
+    // above it.
     explicit TWindowLayout(QWidget *window);
+
+    // Fits the window into this room (its client area's largest size): where the room is smaller
+    // than the form, the list, the box and the notes give up height, and the list and the editor
+    // width, down to a floor, so that the bottom line stays in view.
+    void FitInto(const QSize &room);
+    // The room the window's screen has for its client area.
+    QSize ScreenRoom() const;
 
     // A control follows the window by these shares from where it is now.
     void Follow(QWidget *control, TShares shares);
@@ -34,6 +42,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void FitToScreen() { FitInto(ScreenRoom()); }
+
     struct TControl
     {
         QWidget *Widget;
@@ -44,6 +54,9 @@ private:
 
     QWidget *FWindow;
     QSize FBase;
+    // The most the window may shrink below the form: the notes keep two lines, the fields room
+    // for a title.
+    static constexpr QSize MaxShrink{200, 56};
     std::vector<TControl> FControls;
 };
 

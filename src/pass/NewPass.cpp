@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <sodium.h>
 
@@ -21,6 +22,7 @@ TfrmNewPass *frmNewPass = nullptr;
 namespace {
 
 const QColor Navy(0, 0, 128);
+const QKeySequence RevealKey(Qt::CTRL | Qt::Key_H);
 const QColor Warning(176, 64, 0);
 // The bar's colour for each of zxcvbn's scores, red to green.
 const QColor ScoreColours[] = {{204, 0, 0}, {230, 110, 0}, {220, 180, 0}, {120, 180, 0}, {0, 150, 0}};
@@ -52,6 +54,10 @@ TfrmNewPass::TfrmNewPass(QWidget *parent)
 
     actReveal = ePW->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
     actReveal->setCheckable(true);
+    actReveal->setText(QStringLiteral("Show the passwords"));
+    TakeFocusInTurn(ePW, {actReveal}, ePW2);
+    auto *reveal = new QShortcut(RevealKey, this);
+    connect(reveal, &QShortcut::activated, actReveal, &QAction::toggle);
     connect(actReveal, &QAction::toggled, this, Guarded([this] { Reveal(actReveal->isChecked()); }));
     Reveal(false);
     for (QLineEdit *edit : {ePW, ePW2})
@@ -115,7 +121,9 @@ void TfrmNewPass::Reveal(bool shown)
 {
     for (QLineEdit *edit : {ePW, ePW2})
         edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    actReveal->setToolTip(shown ? QStringLiteral("Hide the passwords") : QStringLiteral("Show the passwords"));
+    actReveal->setToolTip(QStringLiteral("%1 (%2)").arg(shown ? QStringLiteral("Hide the passwords")
+                                                              : QStringLiteral("Show the passwords"),
+                                                        RevealKey.toString(QKeySequence::NativeText)));
     // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
     actReveal->setIcon(EyeIcon(shown));
 }

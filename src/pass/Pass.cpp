@@ -44,6 +44,7 @@ TfrmPass::TfrmPass(QWidget *parent) : QDialog(parent), FUi(std::make_unique<Ui::
     ePW = FUi->ePW;
     Label1 = FUi->Label1;
     FDesignHint = Label1->text();
+    ePW->setAccessibleDescription(FDesignHint); // the hint is read with the box
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setWindowIcon(HollyvaneIcon());
@@ -92,6 +93,7 @@ void TfrmPass::SetHint(const QString &hint)
 {
     FHint = hint;
     Label1->setText(hint.isEmpty() ? FDesignHint : hint);
+    ePW->setAccessibleDescription(Label1->text());
     Label1->setWordWrap(!hint.isEmpty());
     SetHeight(FHeight);
 }

@@ -2,6 +2,7 @@
 #include "SecretEdit.h"
 
 #include "HandlerEdge.h"
+#include "SecretAccessibility.h"
 #include "SecretClipboard.h"
 
 #include <QClipboard>
@@ -28,6 +29,7 @@ void Overwrite(const QString &kept)
 
 TSecretEdit::TSecretEdit(QWidget *parent) : QLineEdit(parent)
 {
+    KeepSecretsFromAccessibility();
     setInputMethodHints(inputMethodHints() | SecretHints);
     // A line edit copies every selection it makes to the primary selection, in clear text when
     // it shows its text: that copy is taken back at once, before any other program can ask.

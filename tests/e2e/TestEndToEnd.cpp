@@ -92,7 +92,7 @@ private:
         const QString id = D().WaitForWindow("Enter New Password");
         QVERIFY2(!id.isEmpty(), "no window Enter New Password");
         D().Type(id, password);
-        D().Keys(id, {"Tab"});
+        D().Keys(id, {"Tab", "Tab"}); // past the eye, to Repeat
         D().Type(id, password);
         D().Keys(id, {"Return"});
     }
@@ -689,6 +689,22 @@ private slots:
         QVERIFY(D().WaitUntilGone("Hollyvane"));
     }
 
+    // Arguments never stop the start, as a desktop launcher may pass any: Qt's own options reach
+    // Qt (here the first window's size, a style and right to left), anything else is named in one
+    // line and ignored.
+    void ArgumentsDoNotStopTheStart()
+    {
+        WriteVault({"Example bank"});
+        P().Start({"--anything", "-qwindowgeometry", "700x500", "-style", "fusion", "-reverse", "notes.txt"});
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        QTRY_VERIFY(D().Run("xdotool", {"getwindowgeometry", window}).contains("Geometry: 700x500"));
+        CloseMainWindow(0);
+        const QString output = P().Output();
+        QVERIFY2(output.startsWith("hollyvane: ignoring the unknown option --anything\n"), qPrintable(output));
+        QCOMPARE(output.count("ignoring"), 1);
+    }
+
     // No click first: the title holds the focus after the unlock, so Ctrl+I works at once.
     void CtrlIStraightAfterTheUnlock()
     {
@@ -726,6 +742,13 @@ private slots:
         QTRY_COMPARE(TIniFile(P().IniPath()).ReadInteger("_Setup_", "Timer", -1), 180000);
         QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
         QTRY_VERIFY(D().IsAbove(MainWindow()));
+        // The same X window throughout, active again: Ctrl+T too changes it without making it anew.
+        QCOMPARE(MainWindow(), window);
+        QTRY_COMPARE(D().ActiveWindow(), window);
+        D().Keys(window, {"ctrl+t"});
+        QTRY_VERIFY(!D().IsAbove(window));
+        QCOMPARE(MainWindow(), window);
+        QCOMPARE(D().ActiveWindow(), window);
         CloseMainWindow(0);
     }
 

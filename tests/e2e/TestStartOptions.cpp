@@ -19,10 +19,15 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: " << "";
         QTest::newRow("-h") << QStringList{"-h"} << 0 << "hollyvane-cli --help" << "";
         QTest::newRow("--version") << QStringList{"--version"} << 0 << "hollyvane 1." << "";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 1 << ""
-                                        << "hollyvane: Unknown option 'frobnicate'.\n";
-        QTest::newRow("no display") << QStringList{} << 1 << "" << "needs a graphical session";
-        QTest::newRow("a bare word, no display") << QStringList{"notes.txt"} << 1 << "" << "needs a graphical session";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", "-x"} << 1 << ""
+                                        << "hollyvane: ignoring the unknown options --frobnicate, -x\nHollyvane needs";
+        QTest::newRow("--help among others") << QStringList{"-style", "fusion", "--frobnicate", "--help"} << 0
+                                             << "Qt's own options" << "";
+        QTest::newRow("Qt's options, no display") << QStringList{"-style", "fusion", "-reverse"} << 1 << ""
+                                                  << "Hollyvane needs a graphical session";
+        QTest::newRow("no display") << QStringList{} << 1 << "" << "Hollyvane needs a graphical session";
+        QTest::newRow("a bare word, no display") << QStringList{"notes.txt"} << 1 << ""
+                                                 << "Hollyvane needs a graphical session";
     }
     void Options()
     {
@@ -46,7 +51,7 @@ private slots:
         const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
         const QString stdErr = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
-        QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.contains(err), qPrintable(stdErr));
+        QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"hollyvane"}); // no file made
     }
 };

@@ -3,12 +3,15 @@
 
 #include "EditorIcons.h"
 #include "GeneratorOptions.h"
+#include "ProtectionIndicator.h"
+#include "WindowLayout.h"
 #include "WindowSettings.h"
 
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -128,6 +131,26 @@ private slots:
         QCOMPARE(frmMain->eSearch->text(), QString());
         QCOMPARE(frmMain->Places->count(), 5);
         QCOMPARE(frmMain->lblStatus->text(), QString());
+    }
+
+    // Down from the search picks the first entry shown, as Enter does; in the list the Delete key
+    // deletes the picked entry and Ctrl+D is the die's, as everywhere in the window.
+    void ListKeys()
+    {
+        ShowActive({"Mail account", "Bank account", "Shop"});
+        Press(Qt::Key_F);
+        QTest::keyClicks(frmMain->eSearch, "account");
+        Press(Qt::Key_Down, Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), frmMain->Places);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Bank account"));
+        QVERIFY(frmMain->btnDelete->isEnabled());
+        Press(Qt::Key_Delete, Qt::NoModifier);
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Mail account"});
+        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Deleted Bank account. Ctrl+Z brings it back."));
+        frmMain->Places->setFocus();
+        Press(Qt::Key_D);
+        QCOMPARE(frmMain->ePass->text().size(), 20);
+        QCOMPARE(frmMain->btnDelete->toolTip(), QStringLiteral("Delete the entry (Del in the list)"));
     }
 
     // A Save or a Delete under a search keeps the search; the saved entry stays highlighted.
@@ -281,6 +304,29 @@ private slots:
         QVERIFY(next.IsStayOnTop());
         QVERIFY(TWindowSettings(&next).StayOnTop());
         QVERIFY(TWindowSettings::FilePath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    }
+
+    // On a screen with less room than the form (a large scale on a small screen), the window fits
+    // it: the list and the notes give up height, and the buttons and the bottom line stay in view.
+    void WindowFitsASmallScreen()
+    {
+        ShowActive({"Bank account"});
+        TWindowLayout *layout = nullptr;
+        for (QObject *child : frmMain->children())
+            layout = layout ? layout : dynamic_cast<TWindowLayout *>(child);
+        QVERIFY(layout);
+        QVERIFY(layout->ScreenRoom().height() > 452); // the offscreen screen holds the form
+        layout->FitInto(QSize(640, 410));
+        QCOMPARE(frmMain->size(), QSize(624, 410));
+        QVERIFY(frmMain->minimumHeight() <= 410);
+        const QRect window = frmMain->rect();
+        for (QWidget *bottom : {static_cast<QWidget *>(frmMain->lblStatus), static_cast<QWidget *>(frmMain->Protection)}) {
+            QVERIFY(window.contains(bottom->geometry()));
+            QVERIFY(bottom->geometry().top() >= frmMain->btnGo->geometry().bottom());
+        }
+        QVERIFY(frmMain->Box->geometry().bottom() < frmMain->btnSave->geometry().top());
+        QVERIFY(frmMain->eNotes->height() >= 30);
+        QVERIFY(window.contains(frmMain->Places->geometry()));
     }
 
     // A title too long for the list is elided, with the whole title as its tooltip; a 20-character

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiFixture.h"
 
+#include "Legibility.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QStyledItemDelegate>
@@ -14,6 +16,11 @@ private:
     std::unique_ptr<TGuiFixture> F;
 
     static QColor StatusColour() { return frmMain->lblStat->palette().color(QPalette::WindowText); }
+    // The colour the status line is given, as near as keeps it legible on the window.
+    static QColor Shown(const QColor &colour)
+    {
+        return Legible(colour, frmMain->lblStat->palette().color(QPalette::Window));
+    }
 
 private slots:
     void init() { F = std::make_unique<TGuiFixture>(); }
@@ -73,7 +80,7 @@ private slots:
             QVERIFY(edit->text().isEmpty());
         QVERIFY(!frmMain->btnSave->isEnabled() && !frmMain->btnClear->isEnabled() && !frmMain->btnDelete->isEnabled());
         QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Must Be 8 Chars Minimum to Save"));
-        QCOMPARE(StatusColour(), QColor(255, 0, 0));
+        QCOMPARE(StatusColour(), Shown(QColor(255, 0, 0)));
         QVERIFY(frmMain->Timer1->isActive());
         QCOMPARE(frmMain->Timer1->interval(), 300000);
     }
@@ -198,7 +205,7 @@ private slots:
         QVERIFY(!frmMain->btnDelete->isEnabled());
         QCOMPARE(frmMain->lblStat->text(), status);
         if (!status.isEmpty())
-            QCOMPARE(StatusColour(), status.startsWith("***") ? QColor(0, 128, 128) : QColor(255, 0, 0));
+            QCOMPARE(StatusColour(), Shown(status.startsWith("***") ? QColor(0, 128, 128) : QColor(255, 0, 0)));
     }
 
     void ListIsSortedWithoutRegardToCase()
@@ -232,7 +239,7 @@ private slots:
         QVERIFY(!frmMain->btnSave->isEnabled());
         QVERIFY(frmMain->btnClear->isEnabled() && frmMain->btnDelete->isEnabled());
         QCOMPARE(frmMain->lblStat->text(), QStringLiteral("*** Any Changes will Update this Link"));
-        QCOMPARE(StatusColour(), QColor(0, 128, 128));
+        QCOMPARE(StatusColour(), Shown(QColor(0, 128, 128)));
 
         // The reveal toggle shows the password; the next entry comes masked again.
         frmMain->actRevealPass->trigger();

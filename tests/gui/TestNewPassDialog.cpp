@@ -2,6 +2,7 @@
 // The dialog in which a new master password is set: typed twice, masked, with its strength.
 #include "GuiFixture.h"
 
+#include "EditorIcons.h"
 #include "SecretEdit.h"
 
 #include <QAction>
@@ -54,14 +55,18 @@ private slots:
     {
         QWidget *focused = nullptr;
         QWidget *afterTab = nullptr;
+        QWidget *afterTwoTabs = nullptr;
         Ask(false, [&] {
             focused = frmNewPass->focusWidget();
             QTest::keyClick(frmNewPass->ePW, Qt::Key_Tab);
             afterTab = frmNewPass->focusWidget();
+            QTest::keyClick(afterTab, Qt::Key_Tab);
+            afterTwoTabs = frmNewPass->focusWidget();
         });
         QCOMPARE(frmNewPass->windowTitle(), QStringLiteral("Enter New Password"));
         QCOMPARE(focused, frmNewPass->ePW);
-        QCOMPARE(afterTab, frmNewPass->ePW2);
+        QCOMPARE(afterTab, FieldButton(frmNewPass->ePW, frmNewPass->actReveal)); // the eye between them
+        QCOMPARE(afterTwoTabs, frmNewPass->ePW2);
         for (QLineEdit *edit : {frmNewPass->ePW, frmNewPass->ePW2}) {
             QCOMPARE(edit->echoMode(), QLineEdit::Password);
             QCOMPARE(edit->maxLength(), 64);

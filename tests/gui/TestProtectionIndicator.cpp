@@ -3,6 +3,7 @@
 // a new password, Ctrl+E and Ctrl+G, with its tooltip and its name for screen readers.
 #include "GuiFixture.h"
 
+#include "Legibility.h"
 #include "ProtectionIndicator.h"
 
 #include <QLabel>
@@ -45,7 +46,8 @@ private slots:
         TProtectionIndicator *indicator = frmMain->Protection;
         indicator->Show(protection);
         QCOMPARE(indicator->lblWord->text(), word);
-        QCOMPARE(indicator->lblWord->palette().color(QPalette::WindowText), colour);
+        const QPalette palette = indicator->lblWord->palette();
+        QCOMPARE(palette.color(QPalette::WindowText), Legible(colour, palette.color(QPalette::Window)));
         QVERIFY(!indicator->lblIcon->pixmap().isNull());
         QVERIFY2(indicator->toolTip().contains(tip), qPrintable(indicator->toolTip()));
         QCOMPARE(indicator->accessibleName(), "Vault protection: " + word);

@@ -17,14 +17,14 @@ private slots:
         QTest::addColumn<QByteArray>("chosen");
         QTest::addColumn<bool>("hasDisplay");
         const QString unset; // a null text stands for a variable that is not set
-        QTest::newRow("Wayland session with XWayland") << unset << "wayland-0" << ":0" << QByteArray("xcb") << true;
-        QTest::newRow("an empty QT_QPA_PLATFORM counts as unset")
-            << "" << "wayland-0" << ":0" << QByteArray("xcb") << true;
+        const QByteArray x11First("xcb;wayland");
+        QTest::newRow("Wayland session with XWayland") << unset << "wayland-0" << ":0" << x11First << true;
+        QTest::newRow("an empty QT_QPA_PLATFORM counts as unset") << "" << "wayland-0" << ":0" << x11First << true;
         QTest::newRow("the user's own wayland") << "wayland" << "wayland-0" << ":0" << QByteArray() << true;
         QTest::newRow("the user's own offscreen") << "offscreen" << "wayland-0" << ":0" << QByteArray() << true;
         QTest::newRow("offscreen without a display") << "offscreen" << unset << unset << QByteArray() << true;
-        QTest::newRow("Wayland without XWayland") << unset << "wayland-0" << unset << QByteArray() << true;
-        QTest::newRow("an empty DISPLAY") << unset << "wayland-0" << "" << QByteArray() << true;
+        QTest::newRow("Wayland without XWayland") << unset << "wayland-0" << unset << x11First << true;
+        QTest::newRow("an empty DISPLAY") << unset << "wayland-0" << "" << x11First << true;
         QTest::newRow("X11 session") << unset << unset << ":0" << QByteArray() << true;
         QTest::newRow("no display at all") << unset << unset << unset << QByteArray() << false;
         QTest::newRow("empty variables only") << "" << "" << "" << QByteArray() << false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowLook.h"
 
+#include "Legibility.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -54,7 +56,14 @@ void SetBaseColour(QWidget *widget, const QColor &colour)
 void SetTextColour(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::WindowText, Legible(colour, palette.color(QPalette::Window)));
+    palette.setColor(QPalette::Text, Legible(colour, palette.color(QPalette::Base)));
     widget->setPalette(palette);
+}
+
+QString WindowSystemLimits()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return {};
+    return QStringLiteral("This Wayland desktop does not let the window stay on top");
 }

@@ -21,5 +21,5 @@ QIcon EyeIcon(bool struck);
 // The button a line edit shows for one of its actions.
 QWidget *FieldButton(QLineEdit *field, QAction *action);
 // The buttons of a field's actions take the focus by Tab after the field, in turn, and before
-// next; the actions' texts name them for screen readers.
+// next, and show it with a clear frame; the actions' texts name them for screen readers.
 void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions, QWidget *next);

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AccessibleWindow.h"
+
+#include "EditorIcons.h"
+#include "Main.h"
+
+#include "SecretAccessibility.h"
+
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+// The property of a message label that names the field it is about.
+constexpr const char *DescribedField = "hvDescribedField";
+
+class TAccessibleStatusLine : public QAccessibleWidget
+{
+public:
+    explicit TAccessibleStatusLine(TStatusLine *line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString shown = static_cast<TStatusLine *>(widget())->text();
+        if (t == QAccessible::Name)
+            return shown.isEmpty() ? QStringLiteral("Status") : shown;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *WindowInterface(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("TfrmMain"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    if (key == QLatin1String("TStatusLine"))
+        return new TAccessibleStatusLine(static_cast<TStatusLine *>(object));
+    return nullptr;
+}
+
+// A label tells of each new text of its own; the field it is about takes that text as its description.
+void DescribeFieldByItsMessage(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::NameChanged)
+        return;
+    const auto *message = qobject_cast<QLabel *>(event->object());
+    if (!message)
+        return;
+    if (auto *field = qobject_cast<QWidget *>(message->property(DescribedField).value<QObject *>()))
+        field->setAccessibleDescription(message->text());
+}
+
+} // namespace
+
+void MakeWindowAccessible(TfrmMain *window)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(WindowInterface);
+        WatchAccessibilityUpdates(DescribeFieldByItsMessage);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    window->lblStat->setProperty(DescribedField, QVariant::fromValue<QObject *>(window->eTitle));
+    if (auto *clear = window->eSearch->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("Clear the search"));
+        if (QWidget *button = FieldButton(window->eSearch, clear))
+            button->setAccessibleName(clear->text());
+    }
+}

@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window as assistive technology meets it: every event the accessibility bridge would be
+// sent is recorded (the recorder stands where the platform's bridge stands), and what the
+// events carry is checked: no secret, names for every control, the states spoken, the focus kept.
+#include "GuiFixture.h"
+
+#include "EditorIcons.h"
+#include "SecretEdit.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QWindow>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace {
+
+// An event as the bridge gets it: its kind, its object, the texts it carries with the value and
+// text its object shows at that moment, and the object's name and description then.
+struct TSeen
+{
+    QAccessible::Event Type;
+    QPointer<QObject> Object;
+    QStringList Texts;
+    QStringList Labels;
+};
+
+std::vector<TSeen> Seen;
+
+void Record(QAccessibleEvent *event)
+{
+    TSeen seen{event->type(), event->object(), {}, {}};
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        seen.Texts << static_cast<QAccessibleTextInsertEvent *>(event)->textInserted();
+        break;
+    case QAccessible::TextRemoved:
+        seen.Texts << static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved();
+        break;
+    case QAccessible::TextUpdated:
+        seen.Texts << static_cast<QAccessibleTextUpdateEvent *>(event)->textRemoved()
+                   << static_cast<QAccessibleTextUpdateEvent *>(event)->textInserted();
+        break;
+    case QAccessible::ValueChanged:
+        seen.Texts << static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+        break;
+    default:
+        break;
+    }
+    if (QAccessibleInterface *target = event->accessibleInterface()) {
+        if (!seen.Object)
+            seen.Object = target->object();
+        seen.Texts << target->text(QAccessible::Value);
+        seen.Labels << target->text(QAccessible::Name) << target->text(QAccessible::Description);
+        if (QAccessibleTextInterface *text = target->textInterface())
+            seen.Texts << text->text(0, text->characterCount());
+    }
+    Seen.push_back(std::move(seen));
+}
+
+QAccessibleInterface *Accessible(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+    void ShowActive(const QStringList &titles)
+    {
+        F->WriteProfile(titles);
+        frmMain->show();
+        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
+        QTRY_COMPARE(frmMain->FCount, titles.size());
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    }
+
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Before the first secret box: the program's own handler passes events on to this one.
+        QAccessible::installUpdateHandler(Record);
+        // As an assistive technology switches it on: the offscreen platform has the bridge's place
+        // but no bus to be told on.
+        QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(bridge);
+        bridge->setActive(true);
+        QVERIFY(QAccessible::isActive());
+    }
+    void init()
+    {
+        Seen.clear();
+        F = std::make_unique<TGuiFixture>();
+    }
+    void cleanup() { F.reset(); }
+
+    // The master password typed, an entry picked, its password shown, edited and copied, a new
+    // master password typed twice and shown: no event carries a secret, and the secret boxes
+    // speak of mask characters alone.
+    void NoSecretReachesTheBridge()
+    {
+        const QString newPassword = QStringLiteral("violet-harbour-42");
+        ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->ePass->text(), QStringLiteral("pass0"));
+        frmMain->actRevealPass->toggle();
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        QTest::keyClicks(frmMain->ePass, "X");
+        frmMain->sbCopyPass->click();
+        frmMain->sbCopyName->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("user0"));
+        TGuiFixture::AnswerNewPasswordDialogWith([newPassword] {
+            frmNewPass->actReveal->toggle();
+            QTest::keyClicks(frmNewPass->ePW, newPassword);
+            QTest::keyClicks(frmNewPass->ePW2, newPassword);
+            frmNewPass->btnOK->click();
+        });
+        QVERIFY(frmNewPass->AskNewPassword(false));
+
+        const QStringList secrets{QString::fromLatin1(TGuiFixture::Password), "pass0", newPassword};
+        const QList<QObject *> secretBoxes{frmPass->ePW, frmMain->ePass, frmNewPass->ePW, frmNewPass->ePW2};
+        QSet<QObject *> spoken;
+        for (const TSeen &seen : Seen) {
+            for (const QString &text : seen.Texts + seen.Labels) {
+                for (const QString &secret : secrets)
+                    QVERIFY2(!text.contains(secret), qPrintable(QString("event %1 carries %2").arg(seen.Type).arg(text)));
+            }
+            if (secretBoxes.contains(seen.Object)) {
+                for (const QString &text : seen.Texts)
+                    QVERIFY2(QRegularExpression("^\\**$").match(text).hasMatch(), qPrintable(text));
+            }
+            if (secretBoxes.contains(seen.Object) && seen.Type == QAccessible::TextInserted)
+                spoken.insert(seen.Object);
+        }
+        QCOMPARE(spoken.size(), secretBoxes.size()); // every secret box told of its typing, masked
+
+        // Shown in clear on the screen, the password is still a password box to assistive technology.
+        QAccessibleInterface *password = Accessible(frmMain->ePass);
+        QCOMPARE(password->role(), QAccessible::EditableText);
+        QVERIFY(password->state().passwordEdit);
+        QCOMPARE(password->text(QAccessible::Value), QStringLiteral("******"));
+        QCOMPARE(password->textInterface()->text(0, 6), QStringLiteral("******"));
+        int start = 0;
+        int end = 0;
+        QCOMPARE(password->textInterface()->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+                 QStringLiteral("******"));
+    }
+
+    // Ctrl+T turns always-on-top on the window as it is, and Ctrl+I and Ctrl+E lift it for their
+    // boxes only: the same window stays active with the title focused, and their end brings back
+    // the user's choice.
+    void FocusKeptThroughStayOnTop_data()
+    {
+        QTest::addColumn<QList<Qt::Key>>("keys");
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("Ctrl+T") << QList<Qt::Key>{Qt::Key_T} << false;
+        QTest::newRow("Ctrl+I") << QList<Qt::Key>{Qt::Key_I} << true;
+        QTest::newRow("Ctrl+E") << QList<Qt::Key>{Qt::Key_E} << true;
+        QTest::newRow("Ctrl+T, Ctrl+I, Ctrl+E")
+            << QList<Qt::Key>{Qt::Key_T, Qt::Key_I, Qt::Key_E} << false;
+    }
+    void FocusKeptThroughStayOnTop()
+    {
+        QFETCH(QList<Qt::Key>, keys);
+        QFETCH(bool, onTop);
+        ShowActive({"Bank account"});
+        QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
+        const WId window = frmMain->winId();
+        for (Qt::Key key : keys) {
+            if (key == Qt::Key_I)
+                DialogScript::QueueInput(QStringLiteral("7"));
+            if (key == Qt::Key_E)
+                DialogScript::QueueAnswer(mrCancel);
+            Press(key);
+            QCOMPARE(frmMain->winId(), window);
+            QVERIFY(frmMain->isActiveWindow());
+            QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
+        }
+        QCOMPARE(frmMain->IsStayOnTop(), onTop);
+        QCOMPARE(frmMain->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    }
+
+    // Every control that takes the focus, in the window and in both dialogs, has a name. The list
+    // names its lines by their titles, the window is a window, the master password box is named
+    // and read with its hint, and the eye of the new password is reached by Tab and Ctrl+H.
+    void EveryControlIsNamed()
+    {
+        ShowActive({"Mail account", "Bank account"});
+        for (QWidget *window : std::initializer_list<QWidget *>{frmMain, frmPass, frmNewPass}) {
+            for (QWidget *control : window->findChildren<QWidget *>()) {
+                if (!(control->focusPolicy() & Qt::TabFocus))
+                    continue;
+                const QString name = Accessible(control)->text(QAccessible::Name);
+                QVERIFY2(!name.trimmed().isEmpty(), qPrintable(control->objectName() + " of " + window->objectName()));
+            }
+        }
+        QCOMPARE(Accessible(frmMain)->role(), QAccessible::Window);
+        QCOMPARE(Accessible(frmMain)->text(QAccessible::Name), QStringLiteral("Hollyvane"));
+        QAccessibleInterface *list = Accessible(frmMain->Places);
+        QCOMPARE(list->childCount(), 2);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("Bank account"));
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("Mail account"));
+        const auto buttons = frmMain->eSearch->findChildren<QToolButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (QToolButton *button : buttons)
+            QCOMPARE(Accessible(button)->text(QAccessible::Name), QStringLiteral("Clear the search"));
+        QCOMPARE(Accessible(frmPass->ePW)->text(QAccessible::Name), QStringLiteral("Master password"));
+        QCOMPARE(Accessible(frmPass->ePW)->text(QAccessible::Description),
+                 QStringLiteral("Password must be Longer than 7 characters"));
+
+        QStringList walked;
+        bool shown = false;
+        TGuiFixture::AnswerNewPasswordDialogWith([&] {
+            QVERIFY(QTest::qWaitForWindowActive(frmNewPass));
+            for (int i = 0; i < 3; ++i) {
+                walked << Accessible(QApplication::focusWidget())->text(QAccessible::Name);
+                Press(Qt::Key_Tab, Qt::NoModifier);
+            }
+            Press(Qt::Key_H);
+            shown = frmNewPass->ePW->echoMode() == QLineEdit::Normal && frmNewPass->ePW2->echoMode() == QLineEdit::Normal;
+            frmNewPass->reject();
+        });
+        QVERIFY(!frmNewPass->AskNewPassword(false));
+        QCOMPARE(walked, (QStringList{"New password", "Show the passwords", "Repeat the new password"}));
+        QVERIFY(shown);
+    }
+
+    // The bottom line is a status bar that tells of each change; the message under the title
+    // describes the title field, and a screen reader is told when it changes.
+    void StatesSpoken()
+    {
+        ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(0);
+        Seen.clear();
+        frmMain->sbCopyPass->click();
+        QCOMPARE(Accessible(frmMain->lblStatus)->role(), QAccessible::StatusBar);
+        const auto told = [](QObject *object, QAccessible::Event type, const QString &text) {
+            return std::any_of(Seen.begin(), Seen.end(), [&](const TSeen &seen) {
+                return seen.Object == object && seen.Type == type && seen.Labels.contains(text);
+            });
+        };
+        QVERIFY(told(frmMain->lblStatus, QAccessible::NameChanged, "Password copied; cleared in 30 seconds"));
+
+        frmMain->btnDelete->click();
+        const QString deleted = QStringLiteral("Deleted Bank account. Ctrl+Z brings it back.");
+        QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), deleted);
+        QVERIFY(told(frmMain->eTitle, QAccessible::DescriptionChanged, deleted));
+        QTest::keyClicks(frmMain->eTitle, "Short");
+        QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description),
+                 QStringLiteral("Must Be 8 Chars Minimum to Save"));
+        QTest::keyClicks(frmMain->eTitle, " title");
+        QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), QString());
+    }
+
+    // The small buttons show the focus with a clear frame: the eye, the die, the copy buttons and
+    // the new password's eye look different with the focus and without it.
+    void FocusIsSeen()
+    {
+        ShowActive({"Bank account"});
+        QList<QWidget *> buttons{FieldButton(frmMain->ePass, frmMain->actRevealPass),
+                                 FieldButton(frmMain->ePass, frmMain->actGeneratePass), frmMain->sbCopyName,
+                                 frmMain->sbCopyPass};
+        for (QWidget *button : buttons) {
+            frmMain->eTitle->setFocus();
+            const QImage without = button->grab().toImage();
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY(button->hasFocus());
+            const QImage with = button->grab().toImage();
+            QVERIFY2(with != without, qPrintable(Accessible(button)->text(QAccessible::Name)));
+            // A frame: the edge changes, not only a faint bevel.
+            int changed = 0;
+            for (int x = 0; x < with.width(); ++x)
+                changed += with.pixel(x, 1) != without.pixel(x, 1);
+            QVERIFY(changed > with.width() / 2);
+        }
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "TestAccessibility.moc"
