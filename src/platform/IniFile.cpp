@@ -164,7 +164,7 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         FFileBytes = std::move(legacy); // the sealed bytes are done with
         FContent = FFileBytes.Bytes();
     }
-    FEncoding = DecodeFileBytes(FContent);
+    FEncoding = DecodeFileBytes(FFileBytes, FContent);
 }
 
 TIniFile::TSectionName::TSectionName(QByteArrayView name) : Name(name), Hash(14695981039346656037ULL)
@@ -475,6 +475,21 @@ void TIniFile::DeleteBytes(QByteArrayView section, QByteArrayView ident)
     FModified = true;
 }
 
+QList<QByteArray> TIniFile::SectionNames() const
+{
+    BuildTable();
+    std::vector<std::pair<qsizetype, QByteArrayView>> sections;
+    sections.reserve(size_t(FSectionIndex.size()));
+    for (auto it = FSectionIndex.cbegin(); it != FSectionIndex.cend(); ++it)
+        sections.emplace_back(it.value(), it.key().Name);
+    std::sort(sections.begin(), sections.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QByteArray> names;
+    names.reserve(qsizetype(sections.size()));
+    for (const auto &section : sections)
+        names.append(section.second.toByteArray());
+    return names;
+}
+
 void TIniFile::SetSealed(bool sealed)
 {
     FModified = FModified || sealed != FSealed;
@@ -516,8 +531,12 @@ void TIniFile::UpdateFile()
         char *end = legacy.Allocate(size);
         PutContent([&end](const char *data, qsizetype n) { end = std::copy_n(data, n, end); });
         legacy.Truncate(end - legacy.Bytes().constData());
-        TFileEncoder encoder(FEncoding);
-        SealedVault::Seal(FFileName, encoder.Encode(legacy.Bytes()), sealed);
+        if (FEncoding != TFileEncoding::Bytes) {
+            TFileBytes encoded(TFileBytes::Secret);
+            EncodeFileBytes(FEncoding, legacy.Bytes(), encoded);
+            legacy = std::move(encoded);
+        }
+        SealedVault::Seal(FFileName, legacy.Bytes(), sealed);
     }
     QSaveFile file(FFileName);
     // Unbuffered, so a short write shows at the write itself. The entries are secrets: private
