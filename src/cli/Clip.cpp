@@ -8,6 +8,7 @@
 #include "SecretClipboard.h"
 #include "SignalExit.h"
 #include "SysUtils.h"
+#include "iDat.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ int Clip(const QCommandLineParser &parser, TVault &vault)
         const auto ini = vault.Open();
         record = vault.FindOne(*ini, title).Record;
     }
+    vault.Dat().Forget(); // the wait holds no master password
     const QString text = Trim(field == QLatin1String("user") ? record.Name : record.Pass);
     if (text.isEmpty())
         UsageError(QStringLiteral("\"%1\" has no %2").arg(Trim(record.Title), field == QLatin1String("user") ? QStringLiteral("user name") : field));

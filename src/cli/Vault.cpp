@@ -111,7 +111,8 @@ TRecordStore TVault::Store(TIniFile &ini) const
     return TRecordStore(ini, *FDat, FSetup.Seed, FSetup.Dimmer);
 }
 
-QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title) const
+QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title,
+                                 bool withPassword) const
 {
     const QString wanted = Trim(title);
     const QString listed = Trim(ListTitle(wanted));
@@ -121,16 +122,16 @@ QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, cons
         if (Trim(line.left(Profile::ListTitleWidth)).compare(listed, Qt::CaseInsensitive) != 0)
             continue;
         const int recNo = StrToInt(Trim(line.mid(Profile::ListTitleWidth)));
-        TRecord record = store.ReadRecord(RecordSection(recNo));
+        TRecord record = store.ReadRecord(RecordSection(recNo), withPassword);
         if (Trim(record.Title).compare(wanted, Qt::CaseInsensitive) == 0)
             found.append({recNo, std::move(record)});
     }
     return found;
 }
 
-TFoundEntry TVault::FindOne(TIniFile &ini, const QString &title) const
+TFoundEntry TVault::FindOne(TIniFile &ini, const QString &title, bool withPassword) const
 {
-    const QList<TFoundEntry> found = Find(ini, Store(ini).ScanCatalogue(), title);
+    const QList<TFoundEntry> found = Find(ini, Store(ini).ScanCatalogue(), title, withPassword);
     if (found.isEmpty())
         Fail(QStringLiteral("no entry is titled \"%1\"").arg(Trim(title)));
     if (found.size() > 1) {

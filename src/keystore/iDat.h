@@ -107,6 +107,10 @@ public:
     // and once more to undo it when the write fails.
     std::unique_ptr<TdmiDat> WithNewPassword(QByteArrayView password, bool sealed) const;
     void SwapPassword(TdmiDat &other);
+    // Wipes the password and every key, the vault key included, for a run that has read what it
+    // needs and stays on (hollyvane-cli clip, waiting to clear the clipboard): nothing is read or
+    // written with this key store afterwards.
+    void Forget();
 
 private:
     static TKey Copy(const TSecureBytes &key);
