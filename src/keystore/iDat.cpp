@@ -125,7 +125,8 @@ void TdmiDat::LoadMasterKey()
         KeyFileFailure(QStringLiteral("The key file %1 is missing.").arg(FKeyFile));
     // Unbuffered: the key goes straight into guarded memory, with no copy in a read buffer.
     QFile file(FKeyFile);
-    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+        || !IsInPreparedFolder(file.handle(), FKeyFile))
         KeyFileFailure(QStringLiteral("The key file %1 cannot be read.").arg(FKeyFile));
     // A key file copied from another disk may arrive readable by everyone.
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "IniFile.h"
 
+#include "DataFolder.h"
 #include "Exceptions.h"
 #include "SealedVault.h"
 #include "SysUtils.h"
@@ -150,7 +151,8 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
     const QFileInfo info(fileName);
     if (info.exists()) {
         QFile file(fileName);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly) || !FFileBytes.Read(file))
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly) || !IsInPreparedFolder(file.handle(), fileName)
+            || !FFileBytes.Read(file))
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
         FContent = FFileBytes.Bytes();
     }
@@ -550,7 +552,7 @@ void TIniFile::UpdateFile()
         else
             PutContent([&writer](const char *data, qsizetype n) { writer.Put(data, n); });
         // QSaveFile's commit does not report a failed flush to the disk: check it first.
-        ok = writer.Finish() && SyncFileToDisk(file.handle()) && file.commit();
+        ok = writer.Finish() && SyncFileToDisk(file.handle()) && IsPreparedFolderInPlace(FFileName) && file.commit();
     }
     if (!ok)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
