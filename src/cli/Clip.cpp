@@ -9,6 +9,7 @@
 #include "SignalExit.h"
 #include "SysUtils.h"
 #include "TitleRule.h"
+#include "iDat.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,7 @@ int Clip(const QCommandLineParser &parser, TVault &vault)
         const auto ini = vault.Open();
         record = vault.FindOne(*ini, title).Record;
     }
+    vault.Dat().Forget(); // the wait holds no master password
     const QString text = Trim(field == QLatin1String("user") ? record.Name : record.Pass);
     if (text.isEmpty())
         UsageError(QStringLiteral("\"%1\" has no %2")

@@ -55,13 +55,14 @@ int Show(const QCommandLineParser &parser, TVault &vault)
     const QString field = parser.value(QStringLiteral("field"));
     if (!field.isEmpty() && !FieldNames.contains(field))
         UsageError(QStringLiteral("--field takes one of %1").arg(FieldNames.join(QStringLiteral(", "))));
+    // The password is deciphered only to be printed.
+    const bool showPassword = parser.isSet(QStringLiteral("show-password")) || field == FieldNames[3];
     const auto ini = vault.Open();
-    const TRecord record = vault.FindOne(*ini, title).Record;
+    const TRecord record = vault.FindOne(*ini, title, showPassword).Record;
     if (!field.isEmpty()) {
         Print(FieldValue(record, field) + u'\n');
         return 0;
     }
-    const bool showPassword = parser.isSet(QStringLiteral("show-password"));
     QString notes = record.Notes;
     notes.replace(u'\n', QStringLiteral("\n       "));
     Print(QStringLiteral("Title: %1\nLink: %2\nUser name: %3\nPassword: %4\nNotes: %5\n")

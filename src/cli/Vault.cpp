@@ -133,7 +133,8 @@ TRecordStore TVault::Store(TIniFile &ini) const
     return TRecordStore(ini, *FDat, FSetup.Seed, FSetup.Dimmer);
 }
 
-QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title) const
+QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title,
+                                 bool withPassword) const
 {
     const QString wanted = Trim(title);
     const QString listed = Trim(ListTitle(wanted));
@@ -143,14 +144,14 @@ QList<TFoundEntry> TVault::Find(TIniFile &ini, const TCatalogue &catalogue, cons
         if (Trim(line.left(Profile::ListTitleWidth)).compare(listed, Qt::CaseInsensitive) != 0)
             continue;
         const int recNo = ListedNumber(line);
-        TRecord record = store.ReadRecord(RecordSection(recNo));
+        TRecord record = store.ReadRecord(RecordSection(recNo), withPassword);
         if (Trim(record.Title).compare(wanted, Qt::CaseInsensitive) == 0)
             found.append({recNo, std::move(record)});
     }
     return found;
 }
 
-TFoundEntry TVault::FindOne(TIniFile &ini, const QString &title) const
+TFoundEntry TVault::FindOne(TIniFile &ini, const QString &title, bool withPassword) const
 {
     const TCatalogue catalogue = Store(ini).ScanCatalogue();
     static const QRegularExpression recordNumber(QStringLiteral("^#(\\d{1,9})$"));
@@ -158,10 +159,10 @@ TFoundEntry TVault::FindOne(TIniFile &ini, const QString &title) const
         const int recNo = number.captured(1).toInt();
         for (const QString &line : catalogue.Lines)
             if (ListedNumber(line) == recNo)
-                return {recNo, Store(ini).ReadRecord(RecordSection(recNo))};
+                return {recNo, Store(ini).ReadRecord(RecordSection(recNo), withPassword)};
         Fail(QStringLiteral("there is no entry #%1 ('hollyvane-cli ls --numbers' lists them)").arg(recNo));
     }
-    const QList<TFoundEntry> found = Find(ini, catalogue, title);
+    const QList<TFoundEntry> found = Find(ini, catalogue, title, withPassword);
     if (found.isEmpty())
         Fail(QStringLiteral("no entry is titled \"%1\"").arg(Trim(title)));
     if (found.size() > 1) {

@@ -58,11 +58,12 @@ public:
     TdmiDat &Dat() { return *FDat; }
 
     // The entries whose title is this one without regard to case (the list's 80 characters
-    // first, then the whole title), in file order.
-    QList<TFoundEntry> Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title) const;
+    // first, then the whole title), in file order; withPassword as TRecordStore::ReadRecord.
+    QList<TFoundEntry> Find(TIniFile &ini, const TCatalogue &catalogue, const QString &title,
+                            bool withPassword = true) const;
     // The one entry of this title, or of this record number for "#" and a number (what
     // `ls --numbers` prints); none or several end the run with 1, several listed.
-    TFoundEntry FindOne(TIniFile &ini, const QString &title) const;
+    TFoundEntry FindOne(TIniFile &ini, const QString &title, bool withPassword = true) const;
     // The entry's whole title, also where the list line cuts it.
     QString WholeTitle(TIniFile &ini, const QString &line) const;
 

@@ -65,3 +65,13 @@ void TdmiDat::SwapPassword(TdmiDat &other)
     std::swap(FNewVerifier, other.FNewVerifier);
     std::swap(FVaultKey, other.FVaultKey);
 }
+
+void TdmiDat::Forget()
+{
+    FPassword.reset();
+    FMasterKey.Wipe();
+    FDerivedKey.Wipe();
+    FScratch.Wipe();
+    FOldKey.reset();
+    FVaultKey.reset();
+}

@@ -125,7 +125,8 @@ void TdmiDat::LoadMasterKey()
         KeyFileFailure(QStringLiteral("The key file %1 is missing.").arg(FKeyFile));
     // Unbuffered: the key goes straight into guarded memory, with no copy in a read buffer.
     QFile file(FKeyFile);
-    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!info.isFile() || info.size() == 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+        || !IsInPreparedFolder(file.handle(), FKeyFile))
         KeyFileFailure(QStringLiteral("The key file %1 cannot be read.").arg(FKeyFile));
     // A key file copied from another disk may arrive readable by everyone.
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
@@ -231,14 +232,32 @@ std::uint8_t ScanHexPair(const char *pair, qsizetype length)
 
 QByteArray TdmiDat::DecodeField(QByteArrayView text, int keyIndex) const
 {
+    QByteArray out(DecodedSize(text, keyIndex), Qt::Uninitialized);
+    DecodeInto(text, keyIndex, out.data());
+    return out;
+}
+
+void TdmiDat::DecodeField(QByteArrayView text, int keyIndex, TSecretBuffer &out) const
+{
+    DecodeInto(text, keyIndex, out.Resize(DecodedSize(text, keyIndex)));
+}
+
+qsizetype TdmiDat::DecodedSize(QByteArrayView text, int keyIndex)
+{
+    const QByteArrayView t = TrimView(text);
+    // Every whole pair is deciphered, however long the text; a single last digit is dropped.
+    return t.isEmpty() || (keyIndex & 0xFF) == 0 ? t.size() : t.size() / 2;
+}
+
+void TdmiDat::DecodeInto(QByteArrayView text, int keyIndex, char *out) const
+{
     const QByteArrayView t = TrimView(text);
     int j = keyIndex & 0xFF;
-    if (t.isEmpty() || j == 0)
-        return t.toByteArray();
-    // Every whole pair is returned, however long the text; a single last digit is dropped.
+    if (t.isEmpty() || j == 0) {
+        std::copy(t.begin(), t.end(), out);
+        return;
+    }
     const qsizetype size = t.size() / 2;
-    QByteArray out(size, Qt::Uninitialized);
-    char *o = out.data();
     const std::uint8_t *key = FDerivedKey.data();
     const char *pair = t.data();
     for (qsizetype i = 0; i < size; ++i, pair += 2) {
@@ -246,10 +265,9 @@ QByteArray TdmiDat::DecodeField(QByteArrayView text, int keyIndex) const
         const int low = HexValue(pair[1]);
         // Two digits, as this program writes them; anything else is read the slow way.
         const std::uint8_t byte = high >= 0 && low >= 0 ? std::uint8_t(high << 4 | low) : ScanHexPair(pair, 2);
-        o[i] = static_cast<char>(byte ^ key[j]);
+        out[i] = static_cast<char>(byte ^ key[j]);
         j = (j + 1) & 0xFF;
     }
-    return out;
 }
 
 int TdmiDat::CharacterCount(QByteArrayView password)

@@ -51,6 +51,8 @@ public:
     // The same into out, whose room is reused; text must not lie in out.
     void EncodeField(QByteArrayView text, int keyIndex, QByteArray &out) const;
     QByteArray DecodeField(QByteArrayView text, int keyIndex) const;
+    // The same into out, in guarded memory: the deciphered text of an entry is a secret.
+    void DecodeField(QByteArrayView text, int keyIndex, TSecretBuffer &out) const;
     static int PasswordSum(const QString &password);
     // No password is set exactly when seed + check value is 0 (added in 32 bits).
     static bool IsPasswordSet(int seed, int dimmer)
@@ -105,6 +107,10 @@ public:
     // and once more to undo it when the write fails.
     std::unique_ptr<TdmiDat> WithNewPassword(QByteArrayView password, bool sealed) const;
     void SwapPassword(TdmiDat &other);
+    // Wipes the password and every key, the vault key included, for a run that has read what it
+    // needs and stays on (hollyvane-cli clip, waiting to clear the clipboard): nothing is read or
+    // written with this key store afterwards.
+    void Forget();
 
     // The first password of a vault that has none (a valid new one, trimmed), at the first start
     // or later from the window: a new key file (ReplaceMasterKey), a new seed, the check value,
@@ -116,6 +122,9 @@ public:
 
 private:
     static TKey Copy(const TSecureBytes &key);
+    // DecodeField's text: its size, and the text itself written at out.
+    static qsizetype DecodedSize(QByteArrayView text, int keyIndex);
+    void DecodeInto(QByteArrayView text, int keyIndex, char *out) const;
     // The derived key of the password from the master key already loaded; as DeriveKey.
     bool DeriveFromMasterKey(QByteArrayView password);
     // Writes FOldKey under the first free name of the series; false when it cannot be kept.

@@ -23,9 +23,18 @@ bool IsPerUserFolder(const QString &folder, uint user);
 // Readies the data folder before anything is read from it or written to it. A missing folder
 // is made, readable by its owner only; an existing one must be a real folder (not a symbolic
 // link) of this user, and is made readable by its owner only. The program's own folder is left
-// as it is. Empty when the folder can be used, else the message that says why not.
+// as it is. Empty when the folder can be used, else the message that says why not. The folder
+// is opened once and checked as opened; it stays open for the run, for the two checks below.
 QString PrepareDataFolder();
 QString PrepareDataFolder(const QString &folder);
+
+// For a file of the prepared folder, opened by its path (handle): whether it is the file of
+// that name in the folder that was checked, not one in a folder put in its place since (a
+// parent folder writable by others). True for a file elsewhere.
+bool IsInPreparedFolder(int handle, const QString &filePath);
+// For a file about to be written into the prepared folder by its path: whether that path still
+// leads to the folder that was checked. True for a file elsewhere.
+bool IsPreparedFolderInPlace(const QString &filePath);
 
 // Whether path is a real folder (not a symbolic link) of this user that nobody else can enter.
 bool IsPrivateFolder(const QString &path);

@@ -34,6 +34,7 @@ public:
     const QByteArray &Bytes() const { return FBytes; }
     // Returns the memory at once; Bytes() is then empty.
     void Release();
+    TKind Kind() const { return FKind; }
 
 private:
     QByteArray FBytes;

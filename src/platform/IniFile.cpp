@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "IniFile.h"
 
+#include "DataFolder.h"
 #include "Exceptions.h"
 #include "SealedVault.h"
 #include "SysUtils.h"
@@ -150,7 +151,8 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
     const QFileInfo info(fileName);
     if (info.exists()) {
         QFile file(fileName);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly) || !FFileBytes.Read(file))
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly) || !IsInPreparedFolder(file.handle(), fileName)
+            || !FFileBytes.Read(file))
             throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
         FContent = FFileBytes.Bytes();
     }
@@ -164,7 +166,7 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
         FFileBytes = std::move(legacy); // the sealed bytes are done with
         FContent = FFileBytes.Bytes();
     }
-    FEncoding = DecodeFileBytes(FContent);
+    FEncoding = DecodeFileBytes(FFileBytes, FContent);
 }
 
 TIniFile::TSectionName::TSectionName(QByteArrayView name) : Name(name), Hash(14695981039346656037ULL)
@@ -475,6 +477,21 @@ void TIniFile::DeleteBytes(QByteArrayView section, QByteArrayView ident)
     FModified = true;
 }
 
+QList<QByteArray> TIniFile::SectionNames() const
+{
+    BuildTable();
+    std::vector<std::pair<qsizetype, QByteArrayView>> sections;
+    sections.reserve(size_t(FSectionIndex.size()));
+    for (auto it = FSectionIndex.cbegin(); it != FSectionIndex.cend(); ++it)
+        sections.emplace_back(it.value(), it.key().Name);
+    std::sort(sections.begin(), sections.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QByteArray> names;
+    names.reserve(qsizetype(sections.size()));
+    for (const auto &section : sections)
+        names.append(section.second.toByteArray());
+    return names;
+}
+
 void TIniFile::SetSealed(bool sealed)
 {
     FModified = FModified || sealed != FSealed;
@@ -516,8 +533,12 @@ void TIniFile::UpdateFile()
         char *end = legacy.Allocate(size);
         PutContent([&end](const char *data, qsizetype n) { end = std::copy_n(data, n, end); });
         legacy.Truncate(end - legacy.Bytes().constData());
-        TFileEncoder encoder(FEncoding);
-        SealedVault::Seal(FFileName, encoder.Encode(legacy.Bytes()), sealed);
+        if (FEncoding != TFileEncoding::Bytes) {
+            TFileBytes encoded(TFileBytes::Secret);
+            EncodeFileBytes(FEncoding, legacy.Bytes(), encoded);
+            legacy = std::move(encoded);
+        }
+        SealedVault::Seal(FFileName, legacy.Bytes(), sealed);
     }
     QSaveFile file(FFileName);
     // Unbuffered, so a short write shows at the write itself. The entries are secrets: private
@@ -531,7 +552,7 @@ void TIniFile::UpdateFile()
         else
             PutContent([&writer](const char *data, qsizetype n) { writer.Put(data, n); });
         // QSaveFile's commit does not report a failed flush to the disk: check it first.
-        ok = writer.Finish() && SyncFileToDisk(file.handle()) && file.commit();
+        ok = writer.Finish() && SyncFileToDisk(file.handle()) && IsPreparedFolderInPlace(FFileName) && file.commit();
     }
     if (!ok)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -46,6 +47,8 @@ public:
     void WriteInteger(const QString &section, const QString &ident, int value);
     // Removes the key's line; nothing happens when there is no such key.
     void DeleteKey(const QString &section, const QString &ident);
+    // The names of the sections in file order, of two with one name the first only.
+    QList<QByteArray> SectionNames() const;
 
     // Replaces the file with the current content when anything was written: a temporary
     // file in the same folder, flushed, renamed over the old one, readable and writable by its

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // The clipboards still alive: the process can end without running any destructor.
@@ -64,5 +66,9 @@ void TSecretClipboard::ClearIfOurs()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard->text() == FCopied)
         clipboard->clear();
+    // The clipboard's text shared FCopied's characters: once nothing else holds them (an editor may
+    // still show them), they are wiped where they lie rather than left in freed memory.
+    if (FCopied.isDetached())
+        std::fill_n(FCopied.data(), FCopied.size(), QChar());
     FCopied.clear();
 }

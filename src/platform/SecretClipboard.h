@@ -20,7 +20,7 @@ public:
 
     // An empty text leaves the clipboard as it was.
     void Copy(const QString &text);
-    // Clears the clipboard if it still holds the copied text.
+    // Clears the clipboard if it still holds the copied text, and wipes the copied text.
     void ClearIfOurs();
 
     QTimer *ClearTimer() { return &FClearTimer; }

@@ -7,6 +7,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -73,6 +76,43 @@ TSecureBytes::~TSecureBytes()
 void TSecureBytes::Wipe()
 {
     sodium_memzero(FData, FSize);
+}
+
+TSecretBuffer::~TSecretBuffer() = default; // TSecureBytes wipes it
+
+char *TSecretBuffer::Resize(qsizetype size)
+{
+    const std::size_t room = FRoom ? FRoom->size() : 0;
+    if (std::size_t(size) > room) {
+        // Powers of two from 256 on: room that libsodium hands out aligned, and few moves.
+        auto grown = std::make_unique<TSecureBytes>(std::bit_ceil(std::max(std::size_t(size), std::size_t(256))));
+        if (FSize > 0)
+            std::memcpy(grown->data(), FRoom->data(), std::size_t(FSize));
+        FRoom = std::move(grown);
+    } else if (size < FSize) {
+        sodium_memzero(Data() + size, std::size_t(FSize - size));
+    }
+    FSize = size;
+    return Data();
+}
+
+void TSecretBuffer::Assign(QByteArrayView bytes)
+{
+    Clear();
+    Append(bytes);
+}
+
+void TSecretBuffer::Append(QByteArrayView bytes)
+{
+    const qsizetype at = FSize;
+    char *data = Resize(FSize + bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(data + at, bytes.data(), std::size_t(bytes.size()));
+}
+
+void TSecretBuffer::Clear()
+{
+    Resize(0);
 }
 
 void *MapSecret(std::size_t size)

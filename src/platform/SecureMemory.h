@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Bytes kept in memory that is locked against swapping, fenced by inaccessible pages and
 // wiped when freed (libsodium's guarded allocation). Every buffer still alive is also wiped
@@ -27,6 +30,34 @@ public:
 private:
     std::uint8_t *FData;
     std::size_t FSize;
+};
+
+// A text of changing size in guarded memory (TSecureBytes), for secrets made one after another
+// in the same room: it grows when a text needs more, never shrinks, and wipes what it held when
+// it is cleared, grows and goes. Made empty, it takes no memory until it first holds a text.
+class TSecretBuffer
+{
+public:
+    TSecretBuffer() = default;
+    ~TSecretBuffer();
+    TSecretBuffer(const TSecretBuffer &) = delete;
+    TSecretBuffer &operator=(const TSecretBuffer &) = delete;
+
+    char *Data() { return FRoom ? reinterpret_cast<char *>(FRoom->data()) : nullptr; }
+    const char *Data() const { return FRoom ? reinterpret_cast<const char *>(FRoom->data()) : nullptr; }
+    qsizetype Size() const { return FSize; }
+    QByteArrayView View() const { return {Data(), FSize}; }
+
+    // Size bytes, the first of which keep what they held; the room for more grows as needed.
+    char *Resize(qsizetype size);
+    void Assign(QByteArrayView bytes);
+    void Append(QByteArrayView bytes);
+    // Wipes the text; Size() is then 0.
+    void Clear();
+
+private:
+    std::unique_ptr<TSecureBytes> FRoom;
+    qsizetype FSize = 0;
 };
 
 // Memory of its own for a secret too large for the guarded allocation (a sealed vault's opened

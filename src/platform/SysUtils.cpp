@@ -38,16 +38,25 @@ constexpr char16_t Windows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The characters at out, one for every byte; returns their end.
+QChar *FromWindows1252(QByteArrayView text, QChar *out)
+{
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? Windows1252High[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+// A U+FEFF at the start of a value is a character of it, not a byte-order mark.
+constexpr auto KeepMarks = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+
 } // namespace
 
 QString FromWindows1252(QByteArrayView text)
 {
     QString wide(text.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(wide.data());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        *out++ = b >= 0x80 && b < 0xA0 ? Windows1252High[b - 0x80] : char16_t(b);
-    }
+    FromWindows1252(text, wide.data());
     return wide;
 }
 
@@ -172,11 +181,29 @@ QString ToWide(QByteArrayView text)
     // widened directly.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(text.data(), text.size());
-    // A U+FEFF at the start of a value is a character of it, not a byte-order mark.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8, KeepMarks);
     QString wide = utf8.decode(text);
     return utf8.hasError() ? FromWindows1252(text) : wide;
+}
+
+QStringView ToWide(QByteArrayView text, TSecretBuffer &room)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, KeepMarks);
+    const qsizetype most = std::max(utf8.requiredSpace(text.size()), text.size());
+    auto *const chars = reinterpret_cast<QChar *>(room.Resize(most * qsizetype(sizeof(QChar))));
+    QChar *end = utf8.appendToBuffer(chars, text);
+    if (utf8.hasError())
+        end = FromWindows1252(text, chars);
+    room.Resize((end - chars) * qsizetype(sizeof(QChar)));
+    return QStringView(chars, end - chars);
+}
+
+QByteArrayView ToNarrow(QStringView text, TSecretBuffer &room)
+{
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char *const start = room.Resize(utf8.requiredSpace(text.size()));
+    room.Resize(utf8.appendToBuffer(start, text) - start);
+    return room.View();
 }
 
 bool SyncFileToDisk(int handle)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class TSecretBuffer;
 class TSecureBytes;
 
 // Run-time helpers of the class library, on wide text (QString) and narrow text (QByteArray, UTF-8).
@@ -41,6 +42,9 @@ QString ToWide(QByteArrayView text);
 QString FromWindows1252(QByteArrayView text);
 // The narrow form of a secret, made straight in guarded memory: no copy of it is left behind.
 std::unique_ptr<TSecureBytes> ToNarrowSecret(QStringView text);
+// ToWide and ToNarrow for the text of a secret: made in room (guarded memory), valid until room changes.
+QStringView ToWide(QByteArrayView text, TSecretBuffer &room);
+QByteArrayView ToNarrow(QStringView text, TSecretBuffer &room);
 
 // Replacing a file so that it survives a crash of the system: the new content reaches the
 // disk before it is renamed over the old file (false when the disk reports an error), and the

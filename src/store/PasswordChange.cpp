@@ -15,7 +15,7 @@ TPasswordChange ChangeMasterPassword(TIniFile &ini, TdmiDat &dat, QByteArrayView
         return TPasswordChange::InvalidPassword;
     const std::unique_ptr<TdmiDat> next = dat.WithNewPassword(newPassword, ini.IsSealed());
     TRecordStore store(ini, dat, setup.Seed, setup.Dimmer);
-    if (!store.ReencipherAll(store.ScanCatalogue().Count, *next, next->GetSeed(), next->GetDimmer()))
+    if (!store.ReencipherAll(*next, next->GetSeed(), next->GetDimmer()))
         return TPasswordChange::EntriesUnreadable;
     TRecordStore written(ini, *next, next->GetSeed(), next->GetDimmer());
     written.WriteSetup({next->GetSeed(), next->GetDimmer(), setup.Timeout}, false);

@@ -26,5 +26,6 @@ enum class TPasswordChange {
 // key file stays as it is.
 //
 // On Changed, dat holds the new password and its keys. On any other result, and when the write
-// fails (EIniFileException "Unable to write to <path>"), the file and dat are as they were.
+// fails (EIniFileException "Unable to write to <path>"), the file and dat are as they were; after
+// EntriesUnreadable, ini holds part of the change and is not to be written.
 TPasswordChange ChangeMasterPassword(TIniFile &ini, TdmiDat &dat, QByteArrayView newPassword);

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -27,6 +26,7 @@ constexpr int NotesTweak = 0x55;
 constexpr QByteArrayView DeletedBytes = "$$DELETED$$";
 constexpr QByteArrayView EndBytes = "QQQQQ";
 constexpr QByteArrayView JoinerBytes = "$$CR$$";
+constexpr QByteArrayView HiddenPasswordBytes = "********";
 
 bool LeavesAFieldPlain(int key)
 {
@@ -82,70 +82,73 @@ QString ReplaceLineBreakers(QString text, bool keepLineFeeds)
 }
 
 // The narrow text as OneLineText leaves it (the line feeds kept where keepLineFeeds): the text
-// itself when it has nothing to replace, else the result made in room.
-QByteArrayView OneLineBytes(QByteArrayView text, QByteArray &room, bool keepLineFeeds)
+// itself when it has nothing to replace, else the result made in room (wide: room for its characters).
+QByteArrayView OneLineBytes(QByteArrayView text, TSecretBuffer &room, TSecretBuffer &wide, bool keepLineFeeds)
 {
     if (!IsAscii(text)) {
-        room = ToNarrow(ReplaceLineBreakers(ToWide(text), keepLineFeeds));
-        return room;
+        const QStringView chars = ToWide(text, wide);
+        QChar *const first = reinterpret_cast<QChar *>(wide.Data());
+        std::replace_if(first, first + chars.size(), [&](QChar c) { return BreaksALine(c, keepLineFeeds); }, u' ');
+        return ToNarrow(chars, room);
     }
     const auto breaks = [&](char c) { return (c < ' ' && !(keepLineFeeds && c == '\n')) || c == 0x7F; };
     if (std::none_of(text.begin(), text.end(), breaks))
         return text;
-    room = text.toByteArray();
-    std::replace_if(room.begin(), room.end(), breaks, ' ');
-    return room;
+    room.Assign(text);
+    std::replace_if(room.Data(), room.Data() + room.Size(), breaks, ' ');
+    return room.View();
 }
 
-// The bytes as narrow text: ASCII as it is; anything else as ToNarrow(ToWide(bytes)), which
-// turns the Windows code page of a hand-edited value into UTF-8. isText as IsText.
-QByteArray NarrowText(QByteArray bytes, bool &isText)
+// The bytes in text as narrow text: ASCII as they are; anything else as ToNarrow(ToWide(bytes)),
+// which turns the Windows code page of a hand-edited value into UTF-8, made in text again
+// (wide: room for the characters). isText as IsText.
+QByteArrayView NarrowText(TSecretBuffer &text, TSecretBuffer &wide, bool &isText)
 {
-    if (IsAscii(bytes)) {
-        isText = isText && IsAsciiText(bytes);
-        return bytes;
+    if (IsAscii(text.View())) {
+        isText = isText && IsAsciiText(text.View());
+        return text.View();
     }
-    const QString wide = ToWide(bytes);
-    isText = isText && IsText(wide);
-    return ToNarrow(wide);
+    const QStringView chars = ToWide(text.View(), wide);
+    isText = isText && IsText(chars);
+    return ToNarrow(chars, text);
 }
 
-// The lines of the notes trimmed, the empty ones left out, joined with "$$CR$$" into joined,
-// whose room is reused.
-void JoinNotes(QByteArrayView notes, QByteArray &joined)
+// The lines of the notes trimmed, the empty ones left out, joined with "$$CR$$" into joined.
+void JoinNotes(QByteArrayView notes, TSecretBuffer &joined)
 {
-    joined.resize(0);
+    joined.Clear();
     qsizetype start = 0;
     while (start <= notes.size()) {
         const qsizetype lineFeed = notes.indexOf('\n', start);
         const qsizetype end = lineFeed < 0 ? notes.size() : lineFeed;
         const QByteArrayView line = TrimView(notes.sliced(start, end - start));
-        if (!line.isEmpty() && !joined.isEmpty())
-            joined.append(JoinerBytes);
-        joined.append(line);
+        if (!line.isEmpty() && joined.Size() > 0)
+            joined.Append(JoinerBytes);
+        joined.Append(line);
         start = end + 1;
     }
 }
 
 // Each "$$CR$$" of the stored notes back to a line feed, in place, from left to right.
-QByteArray SplitNotes(QByteArray notes)
+QByteArrayView SplitNotes(TSecretBuffer &notes)
 {
     static const QByteArrayMatcher joiners(JoinerBytes);
-    qsizetype joiner = joiners.indexIn(notes);
+    char *const begin = notes.Data();
+    const qsizetype size = notes.Size();
+    qsizetype joiner = joiners.indexIn(begin, size);
     if (joiner < 0)
-        return notes;
-    char *const begin = notes.data();
+        return notes.View();
     char *out = begin + joiner;
     while (joiner >= 0) {
         *out++ = '\n';
         // Every byte written lies before from: the bytes still to read are as they were.
         const qsizetype from = joiner + JoinerBytes.size();
-        joiner = joiners.indexIn(notes, from);
-        const qsizetype end = joiner < 0 ? notes.size() : joiner;
+        joiner = joiners.indexIn(begin, size, from);
+        const qsizetype end = joiner < 0 ? size : joiner;
         out = std::copy(begin + from, begin + end, out);
     }
-    notes.truncate(out - begin);
-    return notes;
+    notes.Resize(out - begin);
+    return notes.View();
 }
 
 // RecordSection's text as narrow text, on the stack: a scan looks up every entry.
@@ -247,6 +250,21 @@ QByteArray TRecordStore::Decipher(QByteArrayView stored, int keyIndex) const
     return IsAscii(stored) ? FDat.DecodeField(stored, keyIndex) : FDat.DecodeField(ToNarrow(ToWide(stored)), keyIndex);
 }
 
+void TRecordStore::Decipher(QByteArrayView stored, int keyIndex, TSecretBuffer &text) const
+{
+    if (IsAscii(stored))
+        FDat.DecodeField(stored, keyIndex, text);
+    else
+        FDat.DecodeField(ToNarrow(ToWide(stored)), keyIndex, text);
+}
+
+TRecordStore::TRooms &TRecordStore::Rooms() const
+{
+    if (!FRooms)
+        FRooms = std::make_unique<TRooms>();
+    return *FRooms;
+}
+
 QByteArrayView TRecordStore::Encipher(QByteArrayView text, int keyIndex)
 {
     // Hexadecimal, unless the key index leaves the text as it is: that is stored as the text it reads as.
@@ -285,26 +303,35 @@ void TRecordStore::WriteVerifier(const QString &verifier)
     FIni.WriteString(Profile::SetupSection, Profile::VerifierKey, verifier);
 }
 
-TRecord TRecordStore::ReadRecord(const QString &section) const
+TRecord TRecordStore::ReadRecord(const QString &section, bool withPassword) const
 {
     bool isText = true;
-    const TNarrowRecord r = ReadNarrow(ToNarrow(section), isText);
+    const TNarrowRecord r = ReadNarrow(ToNarrow(section), isText, withPassword);
     return {ToWide(r.Title), ToWide(r.Link), ToWide(r.Name), ToWide(r.Pass), ToWide(r.Notes), r.Key};
 }
 
-TRecordStore::TNarrowRecord TRecordStore::ReadNarrow(QByteArrayView section, bool &isText) const
+TRecordStore::TNarrowRecord TRecordStore::ReadNarrow(QByteArrayView section, bool &isText, bool withPassword) const
 {
+    TRooms &rooms = Rooms();
     TNarrowRecord r;
     r.Key = ReadKeyByte(FIni.ReadBytes(section, "eA"));
-    const auto field = [&](QByteArrayView ident, int keyIndex) {
+    const auto field = [&](QByteArrayView ident, int keyIndex, TSecretBuffer &text) {
         const QByteArrayView stored = FIni.ReadBytes(section, ident).value_or(QByteArrayView());
-        return NarrowText(r.Key != 0 ? Decipher(stored, keyIndex) : stored.toByteArray(), isText);
+        if (r.Key != 0)
+            Decipher(stored, keyIndex, text);
+        else
+            text.Assign(stored);
+        return NarrowText(text, rooms.Wide, isText);
     };
-    r.Title = field("eT", FSeed);
-    r.Link = field("eL", r.Key ^ LinkTweak);
-    r.Name = field("eU", r.Key ^ NameTweak);
-    r.Pass = field("eP", r.Key ^ PassTweak);
-    r.Notes = SplitNotes(field("eN", r.Key ^ NotesTweak));
+    r.Title = field("eT", FSeed, rooms.Fields[0]);
+    r.Link = field("eL", r.Key ^ LinkTweak, rooms.Fields[1]);
+    r.Name = field("eU", r.Key ^ NameTweak, rooms.Fields[2]);
+    if (withPassword)
+        r.Pass = field("eP", r.Key ^ PassTweak, rooms.Fields[3]);
+    else if (!FIni.ReadBytes(section, "eP").value_or(QByteArrayView()).isEmpty())
+        r.Pass = HiddenPasswordBytes;
+    field("eN", r.Key ^ NotesTweak, rooms.Fields[4]);
+    r.Notes = SplitNotes(rooms.Fields[4]);
     if (LeavesAFieldPlain(r.Key))
         r.Key = FreshKeyByte();
     return r;
@@ -318,22 +345,25 @@ void TRecordStore::WriteRecord(const QString &section, TRecord &record, bool isN
         record.Key = 0;
     else if (isNew)
         record.Key = FreshKeyByte();
-    WriteNarrow(ToNarrow(section),
-                {ToNarrow(record.Title), ToNarrow(record.Link), ToNarrow(record.Name), ToNarrow(record.Pass),
-                 ToNarrow(record.Notes), record.Key},
-                isNew);
+    const QByteArray title = ToNarrow(record.Title);
+    const QByteArray link = ToNarrow(record.Link);
+    const QByteArray name = ToNarrow(record.Name);
+    const QByteArray pass = ToNarrow(record.Pass);
+    const QByteArray notes = ToNarrow(record.Notes);
+    WriteNarrow(ToNarrow(section), {title, link, name, pass, notes, record.Key}, isNew);
 }
 
 void TRecordStore::DeleteRecord(const QString &section)
 {
-    WriteNarrow(ToNarrow(section), {DeletedBytes.toByteArray(), {}, {}, {}, {}, 0}, true);
+    WriteNarrow(ToNarrow(section), {DeletedBytes, {}, {}, {}, {}, 0}, true);
 }
 
 void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew)
 {
+    TRooms &rooms = Rooms();
     const int key = record.Key;
     const auto field = [&](QByteArrayView ident, QByteArrayView value, int keyIndex) {
-        const QByteArrayView text = TrimView(OneLineBytes(value, FOneLine, false));
+        const QByteArrayView text = TrimView(OneLineBytes(value, rooms.OneLine, rooms.Wide, false));
         if (key == 0)
             FIni.WriteBytes(section, ident, text);
         else
@@ -346,14 +376,17 @@ void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &reco
     field("eL", record.Link, key ^ LinkTweak);
     field("eU", record.Name, key ^ NameTweak);
     field("eP", record.Pass, key ^ PassTweak);
-    JoinNotes(OneLineBytes(record.Notes, FOneLine, true), FJoined);
-    if (key != 0) {
-        Encipher(FJoined, key ^ NotesTweak);
-        std::swap(FJoined, FEnciphered); // the notes as stored
+    JoinNotes(OneLineBytes(record.Notes, rooms.OneLine, rooms.Wide, true), rooms.Joined);
+    if (key == 0) {
+        if (isNew)
+            rooms.Joined.Append("\n");
+        FIni.WriteBytes(section, "eN", rooms.Joined.View());
+        return;
     }
+    Encipher(rooms.Joined.View(), key ^ NotesTweak);
     if (isNew)
-        FJoined += '\n';
-    FIni.WriteBytes(section, "eN", FJoined);
+        FEnciphered += '\n';
+    FIni.WriteBytes(section, "eN", FEnciphered);
 }
 
 int TRecordStore::NextRecordNumber(int from) const
@@ -418,19 +451,28 @@ void TRecordStore::WriteRekeyed(QByteArrayView section, TNarrowRecord &record)
     WriteNarrow(section, record, false);
 }
 
-bool TRecordStore::ReencipherAll(int count, const TdmiDat &next, int nextSeed, int nextDimmer)
+QList<QByteArray> TRecordStore::EntrySections() const
 {
-    std::vector<TNarrowRecord> records;
-    records.reserve(size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        bool isText = true;
-        records.push_back(ReadNarrow(TSectionName(i), isText));
-        if (!isText && TrimView(records.back().Title) != DeletedBytes)
-            return false;
-    }
+    QList<QByteArray> sections = FIni.SectionNames();
+    sections.removeIf([](const QByteArray &name) {
+        return name.size() <= 5 || QByteArrayView(name).first(5).compare("Item-", Qt::CaseInsensitive) != 0;
+    });
+    return sections;
+}
+
+bool TRecordStore::ReencipherAll(const TdmiDat &next, int nextSeed, int nextDimmer)
+{
     TRecordStore target(FIni, next, nextSeed, nextDimmer);
-    for (int i = 0; i < count; ++i)
-        target.WriteRekeyed(TSectionName(i), records[size_t(i)]);
+    for (const QByteArray &section : EntrySections()) {
+        bool isText = true;
+        TNarrowRecord record = ReadNarrow(section, isText);
+        if (!isText && TrimView(record.Title) != DeletedBytes)
+            return false;
+        // A section without a title or key byte reads as the end of the list, and stays the end.
+        if (!FIni.ReadBytes(section, "eT") && ReadKeyByte(FIni.ReadBytes(section, "eA")) == 0)
+            record.Title = EndBytes;
+        target.WriteRekeyed(section, record);
+    }
     return true;
 }
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "SecureMemory.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class TIniFile;
 class TdmiDat;
@@ -85,8 +88,9 @@ public:
     static QString ReadVerifier(const TIniFile &ini);
     void WriteVerifier(const QString &verifier);
 
-    // The entry deciphered; a key byte that would leave a field plain becomes a fresh one.
-    TRecord ReadRecord(const QString &section) const;
+    // The entry deciphered; a key byte that would leave a field plain becomes a fresh one. Without
+    // the password, its field stays enciphered: Pass is then "********", or empty for an entry without one.
+    TRecord ReadRecord(const QString &section, bool withPassword = true) const;
     // Stores the entry, choosing its key byte first: plain while no password is set, a fresh
     // one for every new entry. isNew adds the line feed after the notes. Every field is written
     // as OneLineText gives it, the notes line by line. A reserved title raises EReservedTitle.
@@ -102,11 +106,14 @@ public:
     // Every entry below count rewritten under the current seed and key, with fresh key bytes for
     // plain entries and deleted entries plain (re-key).
     void RekeyAll(int count);
-    // Every entry below count read with this store's key and written, as RekeyAll writes them,
-    // with the key of next under nextSeed (a change of password; see ChangeMasterPassword). It
-    // first reads every entry that is not deleted: when a field of one does not decipher to text
-    // (a control character other than tab), it changes nothing and returns false.
-    bool ReencipherAll(int count, const TdmiDat &next, int nextSeed, int nextDimmer);
+    // Every entry the file holds (each "Item-" section, listed or not: also those after a missing
+    // entry or the end marker) read with this store's key and written, as RekeyAll writes them,
+    // with the key of next under nextSeed (a change of password; see ChangeMasterPassword). An
+    // entry at a time is deciphered, into guarded memory that the next one reuses. When a field of
+    // an entry that is not deleted does not decipher to text (a control character other than tab),
+    // it stops and returns false: the profile file object then holds part of the change, and is
+    // not to be written.
+    bool ReencipherAll(const TdmiDat &next, int nextSeed, int nextDimmer);
 
     // 1..255, never a value that gives a field the key index 0.
     static int FreshKeyByte();
@@ -115,22 +122,35 @@ private:
     // An entry as TRecord holds it, its fields as narrow text (what ToNarrow gives for them).
     struct TNarrowRecord
     {
-        QByteArray Title;
-        QByteArray Link;
-        QByteArray Name;
-        QByteArray Pass;
-        QByteArray Notes;
+        QByteArrayView Title;
+        QByteArrayView Link;
+        QByteArrayView Name;
+        QByteArrayView Pass;
+        QByteArrayView Notes;
         int Key = 0;
     };
+    // Where an entry's text is made, read or written: guarded memory, wiped as it is reused.
+    struct TRooms
+    {
+        TSecretBuffer Fields[5];
+        TSecretBuffer Wide;
+        TSecretBuffer OneLine;
+        TSecretBuffer Joined;
+    };
 
-    // As ReadRecord; isText is cleared when a field holds a control character other than tab.
-    TNarrowRecord ReadNarrow(QByteArrayView section, bool &isText) const;
+    // As ReadRecord, the fields in FRooms until the next read; isText is cleared when a field holds
+    // a control character other than tab.
+    TNarrowRecord ReadNarrow(QByteArrayView section, bool &isText, bool withPassword = true) const;
     // As WriteRecord with the key byte already chosen and the title not checked: the passes
     // rewrite deleted entries too.
     void WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew);
     // As the re-key writes an entry: plain when deleted or while no password is set.
     void WriteRekeyed(QByteArrayView section, TNarrowRecord &record);
     QByteArray Decipher(QByteArrayView stored, int keyIndex) const;
+    void Decipher(QByteArrayView stored, int keyIndex, TSecretBuffer &text) const;
+    TRooms &Rooms() const;
+    // The names of the "Item-" sections, in file order.
+    QList<QByteArray> EntrySections() const;
     // The stored value in FEnciphered, valid until the next call.
     QByteArrayView Encipher(QByteArrayView text, int keyIndex);
 
@@ -138,8 +158,8 @@ private:
     const TdmiDat &FDat;
     int FSeed;
     int FDimmer;
-    // Every value written is made in these, whose room serves the next.
-    QByteArray FOneLine;
-    QByteArray FJoined;
+    // Made at the first read or write.
+    mutable std::unique_ptr<TRooms> FRooms;
+    // Every value written is enciphered in here, whose room serves the next.
     QByteArray FEnciphered;
 };

@@ -2,6 +2,7 @@
 // The real hollyvane-cli on vaults in a temporary folder: every command, the exit codes, and CSV
 // files as KeePassXC, Bitwarden, Chrome and Firefox write them.
 #include "FileLock.h"
+#include "MemoryScan.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -676,6 +678,67 @@ private slots:
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
         QVERIFY(run.Err.contains("user name of \"Mail\" is on the clipboard for 1 second ("));
         QVERIFY(timer.elapsed() >= 1000);
+    }
+
+    // The master password is wiped once the entry is read: the wait on the clipboard holds none.
+    // Only root reads the memory of a hardened process.
+    void ClipForgetsTheMasterPassword()
+    {
+        MakeVault({{"Mail", "jane", "one"}});
+        QProcess process;
+        process.start(QStringLiteral(HOLLYVANE_CLI), {"--profile", IniPath(), "clip", "mail", "--seconds", "60"});
+        process.write(Master + "\n");
+        process.closeWriteChannel();
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("on the clipboard"), 30000);
+        QByteArray inverted = Master;
+        for (char &c : inverted)
+            c = char(~c);
+        const int copies = MemoryScan::CopiesInMemory(inverted, process.processId());
+        process.kill();
+        process.waitForFinished();
+        if (copies < 0)
+            QSKIP("the memory of hollyvane-cli cannot be read");
+        QCOMPARE(copies, 0);
+    }
+
+
+    // show deciphers the password only to print it. A long link makes the output more than the
+    // pipe holds, so the run waits on its output with the entry read.
+    void ShowDeciphersThePasswordOnlyToPrintIt_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("deciphered");
+        QTest::newRow("show") << QStringList{} << false;
+        QTest::newRow("--field link") << QStringList{"--field", "link"} << false;
+        QTest::newRow("--show-password") << QStringList{"--show-password"} << true;
+    }
+    void ShowDeciphersThePasswordOnlyToPrintIt()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, deciphered);
+        const QByteArray password = "Qm7vXw2pLk9sRt4yHc8nBd3f";
+        MakeVault({{"Mail", "jane", QString::fromLatin1(password)}});
+        QCOMPARE(Cli({"edit", "mail", "--link", QString(100000, u'l')}).Code, 0);
+        QProcess process;
+        process.start(QStringLiteral(HOLLYVANE_CLI), QStringList{"--profile", IniPath(), "show", "mail"} + options);
+        process.write(Master + "\n");
+        QVERIFY(process.waitForBytesWritten(10000));
+        process.closeWriteChannel();
+        const QString waiting = QStringLiteral("/proc/%1/wchan").arg(process.processId());
+        QElapsedTimer timer;
+        timer.start();
+        while (!TestSupport::ReadBytes(waiting).contains("pipe_write") && timer.elapsed() < 5000)
+            QThread::msleep(20);
+        QByteArray inverted = password;
+        for (char &c : inverted)
+            c = char(~c);
+        const int copies = MemoryScan::CopiesInMemory(inverted, process.processId());
+        process.kill();
+        process.waitForFinished();
+        if (copies < 0)
+            QSKIP("the memory of hollyvane-cli cannot be read");
+        QCOMPARE(copies > 0, deciphered);
     }
 
     void KeePassXCExportImports()

@@ -315,7 +315,7 @@ private slots:
         TIniFile ini(P().IniPath());
         const TSetup setup = TRecordStore::ReadSetup(ini);
         TRecordStore store(ini, cipher, setup.Seed, setup.Dimmer);
-        QVERIFY(store.ReencipherAll(1, cipher, setup.Seed, setup.Dimmer)); // every entry deciphers to text
+        QVERIFY(store.ReencipherAll(cipher, setup.Seed, setup.Dimmer)); // every entry deciphers to text
     }
 
     void ExitCodes_data()

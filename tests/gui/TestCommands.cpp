@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiFixture.h"
+#include "MemoryScan.h"
 
 #include "SecretClipboard.h"
 #include "SecretEdit.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QToolButton>
 
 class TestCommands : public QObject
@@ -398,6 +400,30 @@ private slots:
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString());
         frmMain->btnClearClick();
         QCOMPARE(EditsHolding("pass0"), QStringList());
+    }
+
+    // Once cleared, the copied text is wiped where it lay: no UTF-16 copy of it is left.
+    void ClearedCopyIsWiped()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizer's shadow memory is too large to read through");
+#endif
+        QByteArray inverted(333, Qt::Uninitialized); // see MemoryScan
+        for (char &c : inverted)
+            c = char(~('a' + QRandomGenerator::global()->bounded(26)));
+        const QByteArray wide = MemoryScan::Widened(inverted);
+        TSecretClipboard clipboard;
+        {
+            QString text;
+            text.reserve(inverted.size());
+            for (const char c : inverted)
+                text.append(QChar(char16_t(uchar(~c))));
+            clipboard.Copy(text);
+        }
+        QVERIFY(MemoryScan::CopiesInMemory(wide) >= 1);
+        clipboard.ClearIfOurs();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        QCOMPARE(MemoryScan::CopiesInMemory(wide), 0);
     }
 
     void RevealedPasswordCopiesOnlyTheProtectedWay_data()

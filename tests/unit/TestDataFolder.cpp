@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DataFolder.h"
 
+#include "Exceptions.h"
+#include "IniFile.h"
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +137,42 @@ private slots:
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(info.st_mode & 07777, mode_t(0700));
         QVERIFY(IsPrivateFolder(folder));
+    }
+
+    // The folder that was checked is the one whose files are read and written: one put in its
+    // place afterwards (its parent writable by another user) is neither read nor written.
+    void SwappedFolderIsRefused_data()
+    {
+        QTest::addColumn<bool>("writing");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void SwappedFolderIsRefused()
+    {
+        QFETCH(bool, writing);
+        const QString folder = FDir.filePath(QStringLiteral("swap-%1/hollyvane").arg(writing));
+        const QString profile = folder + "/hollyvane.ini";
+        QVERIFY(QDir().mkpath(folder));
+        TestSupport::WriteBytes(profile, "[_Setup_]\r\nTimer=1000\r\n");
+        QCOMPARE(::PrepareDataFolder(folder), QString());
+        std::optional<TIniFile> ini;
+        if (writing)
+            ini.emplace(profile);
+        // Swapped for another's folder holding a file of the same name.
+        QVERIFY(QDir().rename(folder, folder + ".checked"));
+        QVERIFY(QDir().mkdir(folder));
+        TestSupport::WriteBytes(profile, "[_Setup_]\r\nTimer=2000\r\n");
+        if (writing) {
+            ini->WriteInteger("_Setup_", "Timer", 3000);
+            QVERIFY_THROWS_EXCEPTION(EIniFileException, ini->UpdateFile());
+            QCOMPARE(TestSupport::ReadBytes(profile), QByteArray("[_Setup_]\r\nTimer=2000\r\n"));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(EIniFileException, TIniFile{profile});
+        }
+        // Once the folder is back, it is used again.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().rename(folder + ".checked", folder));
+        QCOMPARE(TIniFile(profile).ReadInteger("_Setup_", "Timer", 0), 1000);
     }
 };
 

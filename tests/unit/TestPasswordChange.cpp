@@ -2,6 +2,7 @@
 // The change of the master password as one store operation: every entry under the new key, the
 // settings with it, one write; a sealed file sealed again under a new salt; nothing on refusal.
 #include "FakePrompt.h"
+#include "MemoryScan.h"
 #include "PasswordChange.h"
 
 #include "Exceptions.h"
@@ -15,6 +16,8 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sodium.h>
 
 using namespace TestSupport;
 
@@ -43,6 +46,27 @@ constexpr int Count = 5;
 TVerifier::TBytes Bytes(const TdmiDat::TKey &key)
 {
     return TVerifier::TBytes(key.data(), key.size());
+}
+
+// The text of random letters and digits, kept inverted (see MemoryScan); with a two-byte character when wide.
+QByteArray InvertedProbe(bool wide = false)
+{
+    QByteArray probe(40, Qt::Uninitialized);
+    for (char &c : probe)
+        c = char(~"abcdefghijklmnopqrstuvwxyz0123456789"[randombytes_uniform(36)]);
+    if (wide) { // "ä" in UTF-8
+        probe[20] = char(~0xC3);
+        probe[21] = char(~0xA4);
+    }
+    return probe;
+}
+
+// The section of a profile file's bytes cut out, from its header to the next one.
+QByteArray WithoutSection(QByteArray bytes, const QByteArray &name)
+{
+    const qsizetype begin = bytes.indexOf("[" + name + "]");
+    const qsizetype end = bytes.indexOf("\r\n[", begin);
+    return bytes.remove(begin, end < 0 ? bytes.size() - begin : end + 2 - begin);
 }
 
 } // namespace
@@ -180,6 +204,116 @@ private slots:
         }
         QCOMPARE(ini.ReadString("Item-0002", "eA", "?"), QStringLiteral("0"));
         QCOMPARE(ini.ReadString("Item-0002", "eT", "?"), Profile::DeletedMarker);
+    }
+
+    // What the change deciphers is wiped: no field of a sealed vault's entries is left in readable
+    // memory, in UTF-8 or UTF-16, once the change is done. Each probe stands in the same field of
+    // many entries, followed by the entry's number.
+    void ChangeLeavesNoEntryInMemory()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizer's shadow memory is too large to read through");
+#endif
+        const QByteArray pass = InvertedProbe();
+        const QByteArray widePass = InvertedProbe(true);
+        const QByteArray name = InvertedProbe();
+        const QByteArray notes = InvertedProbe();
+        constexpr int Key = 17;
+        constexpr int Entries = 300;
+        {
+            const auto dat = KeyStore(OldPassword);
+            // The field's text under the old key, made without a copy that outlives it.
+            const auto enciphered = [&](const QByteArray &inverted, int keyIndex, int number) {
+                QByteArray plain;
+                plain.reserve(inverted.size() + 30);
+                for (const char c : inverted)
+                    plain.append(char(~c));
+                plain.append(QByteArray::number(number));
+                if (keyIndex == (Key ^ 0x55))
+                    plain.append("$$CR$$second line");
+                const QByteArray stored = dat->EncodeField(plain, keyIndex);
+                sodium_memzero(plain.data(), size_t(plain.size()));
+                return stored;
+            };
+            QByteArray legacy = "[_Setup_]\r\nSeed=" + QByteArray::number(Seed) + "\r\nDimmer="
+                                + QByteArray::number(TdmiDat::PasswordSum(QString::fromLatin1(OldPassword))) + "\r\n";
+            for (int i = 0; i < Entries; ++i) {
+                legacy += "[" + RecordSection(i).toLatin1() + "]\r\neA=" + QByteArray::number(Key) + "\r\neT="
+                          + dat->EncodeField("Entry " + QByteArray::number(i), Seed)
+                          + "\r\neU=" + enciphered(name, Key ^ 0x5A, i) + "\r\neP="
+                          + enciphered(i % 2 ? widePass : pass, Key ^ 0xAA, i)
+                          + "\r\neN=" + enciphered(notes, Key ^ 0x55, i) + "\r\n";
+            }
+            const auto key = TVaultKey::DeriveNew(OldPassword, TKeyFileBytes(dat->MasterKey().data(), 256), 1, 8);
+            WriteBytes(Path(), key->Seal(legacy));
+        }
+        {
+            const auto dat = KeyStore(OldPassword);
+            TIniFile ini(Path());
+            QCOMPARE(ChangeMasterPassword(ini, *dat, NewPassword), TPasswordChange::Changed);
+        }
+        SealedVault::SetKeeper(nullptr);
+        QByteArray widePassUtf16 = MemoryScan::Widened(widePass);
+        widePassUtf16.replace(40, 4, QByteArray{char(~0xE4), char(~0)}); // "ä" is one unit
+        for (const QByteArray &form : {pass, MemoryScan::Widened(pass), widePass, widePassUtf16, name,
+                                       MemoryScan::Widened(name), notes, MemoryScan::Widened(notes)})
+            QCOMPARE(MemoryScan::CopiesInMemory(form), 0);
+
+        // The entries are there, under the new password.
+        const auto reader = KeyStore(NewPassword);
+        TIniFile ini(Path());
+        const TSetup setup = TRecordStore::ReadSetup(ini);
+        const TRecordStore store(ini, *reader, setup.Seed, setup.Dimmer);
+        const auto inverted = [](const QString &text) {
+            QByteArray bytes = text.toUtf8();
+            for (char &c : bytes)
+                c = char(~c);
+            return bytes;
+        };
+        const TRecord first = store.ReadRecord(RecordSection(Entries - 2));
+        const QByteArray number = inverted(QString::number(Entries - 2));
+        QCOMPARE(inverted(first.Pass), pass + number);
+        QCOMPARE(inverted(first.Name), name + number);
+        QCOMPARE(inverted(first.Notes), notes + number + inverted(QStringLiteral("\nsecond line")));
+        QCOMPARE(inverted(store.ReadRecord(RecordSection(Entries - 1)).Pass),
+                 widePass + inverted(QString::number(Entries - 1)));
+    }
+
+    // Every entry that the file holds goes under the new password, also those after a missing
+    // entry or after the end marker, where the list ends.
+    void ChangeReachesEveryEntry_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("a missing entry") << QByteArray();
+        QTest::newRow("the end marker") << QByteArray("[Item-0001]\r\neA=0\r\neT=QQQQQ\r\n");
+    }
+    void ChangeReachesEveryEntry()
+    {
+        QFETCH(QByteArray, second);
+        Build(true, false);
+        QByteArray bytes = ReadBytes(Path());
+        const qsizetype at = bytes.indexOf("[Item-0001]");
+        WriteBytes(Path(), WithoutSection(bytes, "Item-0001").insert(at, second));
+        const auto dat = KeyStore(OldPassword);
+        {
+            TIniFile ini(Path());
+            QCOMPARE(TRecordStore(ini, *dat, Seed, dat->GetDimmer()).ScanCatalogue().Count, 1);
+            QCOMPARE(ChangeMasterPassword(ini, *dat, NewPassword), TPasswordChange::Changed);
+        }
+        const auto reader = KeyStore(NewPassword);
+        TIniFile ini(Path());
+        const TSetup setup = TRecordStore::ReadSetup(ini);
+        const TRecordStore store(ini, *reader, setup.Seed, setup.Dimmer);
+        QCOMPARE(store.ScanCatalogue().Count, 1); // the list ends where it ended
+        QCOMPARE(ini.ReadBytes("Item-0001", "eU").has_value(), !second.isEmpty());
+        for (int i : {0, 3, 4}) {
+            const TRecord read = store.ReadRecord(RecordSection(i));
+            const TRecord entry = Entry(i);
+            QCOMPARE(read.Title, entry.Title);
+            QCOMPARE(read.Name, entry.Name);
+            QCOMPARE(read.Pass, entry.Pass);
+            QCOMPARE(read.Notes, entry.Notes);
+        }
     }
 
     void RefusesAndKeepsEverything_data()

@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(storedTitle(), rekeyed);
         // Re-enciphered under the same key, as a change of password reads and writes it.
         WriteBytes(Path(), file);
-        Operation(Seed, FDimmer, [this](TRecordStore &s) { QVERIFY(s.ReencipherAll(1, *FDat, Seed, FDimmer)); });
+        Operation(Seed, FDimmer, [this](TRecordStore &s) { QVERIFY(s.ReencipherAll(*FDat, Seed, FDimmer)); });
         TIniFile changed(Path());
         QCOMPARE(ToNarrow(TRecordStore(changed, *FDat, Seed, FDimmer).ReadRecord(RecordSection(0)).Title), readBack);
     }
@@ -353,7 +353,7 @@ private slots:
         // Re-enciphered under the same key, every entry keeps its key byte and its bytes: no eN
         // value gained a line feed, the deleted entry stays plain.
         const QByteArray keyedFile = ReadBytes(Path());
-        Operation(Seed, FDimmer, [this](TRecordStore &s) { QVERIFY(s.ReencipherAll(5, *FDat, Seed, FDimmer)); });
+        Operation(Seed, FDimmer, [this](TRecordStore &s) { QVERIFY(s.ReencipherAll(*FDat, Seed, FDimmer)); });
         QCOMPARE(ReadBytes(Path()), keyedFile);
     }
 
@@ -426,7 +426,7 @@ private slots:
         QCOMPARE(read.Name, QStringLiteral("me    !"));
         QCOMPARE(read.Pass, QStringLiteral("pw2 [Item-0002] eT=Ghost entry injected"));
         QCOMPARE(read.Notes, QStringLiteral("one two\nthree\nfour"));
-        QVERIFY(store.ReencipherAll(1, *FDat, seed, dimmer));
+        QVERIFY(store.ReencipherAll(*FDat, seed, dimmer));
     }
 
     // A value that already holds a control character reads as it did.

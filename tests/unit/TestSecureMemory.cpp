@@ -61,6 +61,13 @@ void PutProbe(QByteArray &text, const QByteArray &inverted)
         text.append(char(~c));
 }
 
+// Whether bytes are the probe's text, compared without a copy of it.
+bool IsProbe(QByteArrayView bytes, const QByteArray &inverted)
+{
+    return bytes.size() == inverted.size()
+           && std::equal(bytes.begin(), bytes.end(), inverted.begin(), [](char b, char i) { return b == char(~i); });
+}
+
 // Holds the vault key that the test seals with.
 class TTestKeeper : public TVaultKeeper
 {
@@ -118,9 +125,18 @@ private slots:
     }
 
     // A sealed vault opened, written to and sealed again: once the profile file object is gone,
-    // neither a value that the file held nor one written into it is left in readable memory.
+    // neither a value that the file held nor one written into it is left in readable memory, in
+    // UTF-8 or UTF-16, whatever byte-order mark the text inside begins with.
+    void SealedVaultLeavesNoPlainCopy_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::newRow("no mark") << QByteArray();
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE");
+    }
     void SealedVaultLeavesNoPlainCopy()
     {
+        QFETCH(QByteArray, mark);
 #ifdef __SANITIZE_ADDRESS__
         QSKIP("the sanitizer's shadow memory is too large to read through");
 #endif
@@ -139,12 +155,22 @@ private slots:
             legacy.append("[_Setup_]\r\nSeed=9\r\nDimmer=881\r\n\r\n[Item-0000]\r\neP=");
             PutProbe(legacy, stored);
             legacy.append("\r\n");
-            TestSupport::WriteBytes(path, keeper.Key->Seal(legacy));
+            // ASCII in UTF-16 LE: every byte followed by a zero, made without a copy in between.
+            QByteArray text = mark;
+            text.reserve(mark.size() + 2 * legacy.size());
+            for (const char c : legacy) {
+                text.append(c);
+                if (mark.startsWith('\xFF'))
+                    text.append('\0');
+            }
+            TestSupport::WriteBytes(path, keeper.Key->Seal(text));
             sodium_memzero(legacy.data(), size_t(legacy.size()));
+            sodium_memzero(text.data(), size_t(text.size()));
         }
         {
             TIniFile ini(path);
             QVERIFY(ini.IsSealed());
+            QVERIFY(IsProbe(ini.ReadBytes("Item-0000", "eP").value_or(""), stored));
             QByteArray value;
             value.reserve(written.size());
             PutProbe(value, written);
@@ -155,8 +181,13 @@ private slots:
             QVERIFY(MemoryScan::CopiesInMemory(written) >= 1);
         }
         SealedVault::SetKeeper(nullptr);
-        QCOMPARE(MemoryScan::CopiesInMemory(stored), 0);
-        QCOMPARE(MemoryScan::CopiesInMemory(written), 0);
+        for (const QByteArray &probe : {stored, written})
+            for (const QByteArray &form : {probe, MemoryScan::Widened(probe)})
+                QCOMPARE(MemoryScan::CopiesInMemory(form), 0);
+        QByteArray opened; // the text sealed again in its encoding
+        QCOMPARE(keeper.Key->Open(TestSupport::ReadBytes(path), opened), TSealedResult::Ok);
+        QVERIFY(opened.startsWith(mark));
+        QCOMPARE(opened.count('\0'), mark.isEmpty() || mark.startsWith('\xEF') ? 0 : (opened.size() - 2) / 2);
     }
 
     // In a child process, so that this one stays as it was.
