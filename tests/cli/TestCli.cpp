@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real hollyvane-cli on vaults in a temporary folder: every command, the exit codes, and CSV
 // files as KeePassXC, Bitwarden, Chrome and Firefox write them.
+#include "CliRun.h"
 #include "FileLock.h"
 #include "MemoryScan.h"
 #include "TestSupport.h"
@@ -27,13 +28,6 @@ extern char **environ;
 
 namespace {
 
-struct TRun
-{
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
-
 const QByteArray Master = "password1";
 
 } // namespace
@@ -52,17 +46,7 @@ private:
 
     TRun Cli(const QStringList &arguments, const QByteArray &input = Master + "\n") const
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", ConfigPath()); // the window's settings: the test's own
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(HOLLYVANE_CLI), QStringList{"--profile", IniPath()} + arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000))
-            return {};
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return RunCli(IniPath(), arguments, input, ConfigPath()); // the window's settings: the test's own
     }
 
     // A vault in the Windows format under Master, with no entries: made once (a new vault is
@@ -680,6 +664,18 @@ private slots:
         QVERIFY(timer.elapsed() >= 1000);
     }
 
+    // The copies of secret in the running process's memory, which then ends; -1 when that memory
+    // cannot be read. The scan looks for the bytes inverted, as MemoryScan asks.
+    static int CopiesInRun(QProcess &process, QByteArray secret)
+    {
+        for (char &c : secret)
+            c = char(~c);
+        const int copies = MemoryScan::CopiesInMemory(secret, process.processId());
+        process.kill();
+        process.waitForFinished();
+        return copies;
+    }
+
     // The master password is wiped once the entry is read: the wait on the clipboard holds none.
     // Only root reads the memory of a hardened process.
     void ClipForgetsTheMasterPassword()
@@ -691,17 +687,11 @@ private slots:
         process.closeWriteChannel();
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("on the clipboard"), 30000);
-        QByteArray inverted = Master;
-        for (char &c : inverted)
-            c = char(~c);
-        const int copies = MemoryScan::CopiesInMemory(inverted, process.processId());
-        process.kill();
-        process.waitForFinished();
+        const int copies = CopiesInRun(process, Master);
         if (copies < 0)
             QSKIP("the memory of hollyvane-cli cannot be read");
         QCOMPARE(copies, 0);
     }
-
 
     // show deciphers the password only to print it. A long link makes the output more than the
     // pipe holds, so the run waits on its output with the entry read.
@@ -730,12 +720,7 @@ private slots:
         timer.start();
         while (!TestSupport::ReadBytes(waiting).contains("pipe_write") && timer.elapsed() < 5000)
             QThread::msleep(20);
-        QByteArray inverted = password;
-        for (char &c : inverted)
-            c = char(~c);
-        const int copies = MemoryScan::CopiesInMemory(inverted, process.processId());
-        process.kill();
-        process.waitForFinished();
+        const int copies = CopiesInRun(process, password);
         if (copies < 0)
             QSKIP("the memory of hollyvane-cli cannot be read");
         QCOMPARE(copies > 0, deciphered);

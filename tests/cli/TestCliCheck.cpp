@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // hollyvane-cli check, the real executable on a vault in a temporary folder: its lines, its
 // summary and its exit code, with a breach file, with range files and with none.
+#include "CliRun.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -10,13 +11,6 @@
 #include <QTest>
 
 namespace {
-
-struct TRun
-{
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
 
 const QByteArray Master = "password1";
 const QByteArray Shared = "kD8#rVw!2qLz@9xT";
@@ -42,14 +36,7 @@ private:
 
     TRun Cli(const QStringList &arguments, const QByteArray &input = Master + "\n") const
     {
-        QProcess process;
-        process.start(QStringLiteral(HOLLYVANE_CLI), QStringList{"--profile", IniPath()} + arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000))
-            return {};
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return RunCli(IniPath(), arguments, input);
     }
 
     // Neither output holds a password of the vault.

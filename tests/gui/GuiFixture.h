@@ -113,6 +113,17 @@ public:
         ini.UpdateFile();
     }
 
+    // The window on the screen and active, unlocked over these titles.
+    void ShowActive(const QStringList &titles)
+    {
+        WriteProfile(titles);
+        frmMain->show();
+        AnswerPasswordDialog(Password);
+        QTRY_COMPARE(frmMain->FCount, titles.size());
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    }
+
     // Types the passwords into the dialog's showings in turn, each followed by Enter; the last
     // one answers every later showing too (the confirmation, another try).
     static void AnswerPasswordDialog(const QByteArrayList &passwords)

@@ -79,16 +79,6 @@ class TestAccessibility : public QObject
 private:
     std::unique_ptr<TGuiFixture> F;
 
-    void ShowActive(const QStringList &titles)
-    {
-        F->WriteProfile(titles);
-        frmMain->show();
-        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
-        QTRY_COMPARE(frmMain->FCount, titles.size());
-        frmMain->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    }
-
     static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -119,7 +109,7 @@ private slots:
     void NoSecretReachesTheBridge()
     {
         const QString newPassword = QStringLiteral("violet-harbour-42");
-        ShowActive({"Bank account", "Mail account"});
+        F->ShowActive({"Bank account", "Mail account"});
         TGuiFixture::Pick(0);
         QCOMPARE(frmMain->ePass->text(), QStringLiteral("pass0"));
         frmMain->actRevealPass->toggle();
@@ -182,7 +172,7 @@ private slots:
     {
         QFETCH(QList<Qt::Key>, keys);
         QFETCH(bool, onTop);
-        ShowActive({"Bank account"});
+        F->ShowActive({"Bank account"});
         QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
         const WId window = frmMain->winId();
         for (Qt::Key key : keys) {
@@ -204,7 +194,7 @@ private slots:
     // and read with its hint, and the eye of the new password is reached by Tab and Ctrl+H.
     void EveryControlIsNamed()
     {
-        ShowActive({"Mail account", "Bank account"});
+        F->ShowActive({"Mail account", "Bank account"});
         for (QWidget *window : std::initializer_list<QWidget *>{frmMain, frmPass, frmNewPass}) {
             for (QWidget *control : window->findChildren<QWidget *>()) {
                 if (!(control->focusPolicy() & Qt::TabFocus))
@@ -248,7 +238,7 @@ private slots:
     // describes the title field, and a screen reader is told when it changes.
     void StatesSpoken()
     {
-        ShowActive({"Bank account", "Mail account"});
+        F->ShowActive({"Bank account", "Mail account"});
         TGuiFixture::Pick(0);
         Seen.clear();
         frmMain->sbCopyPass->click();
@@ -275,7 +265,7 @@ private slots:
     // the new password's eye look different with the focus and without it.
     void FocusIsSeen()
     {
-        ShowActive({"Bank account"});
+        F->ShowActive({"Bank account"});
         QList<QWidget *> buttons{FieldButton(frmMain->ePass, frmMain->actRevealPass),
                                  FieldButton(frmMain->ePass, frmMain->actGeneratePass), frmMain->sbCopyName,
                                  frmMain->sbCopyPass};

@@ -27,17 +27,6 @@ class TestKeyboard : public QObject
 private:
     std::unique_ptr<TGuiFixture> F;
 
-    // The window on the screen and active, unlocked over these titles.
-    void ShowActive(const QStringList &titles)
-    {
-        F->WriteProfile(titles);
-        frmMain->show();
-        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
-        QTRY_COMPARE(frmMain->FCount, titles.size());
-        frmMain->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    }
-
     // A key pressed where the focus is, as a person presses it; the window active again after a box.
     static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
@@ -74,7 +63,7 @@ private slots:
     // Tab reaches every control in the editor's order, each with a name for screen readers.
     void TabWalksEveryControlWithAName()
     {
-        ShowActive({"Bank account", "Mail account"});
+        F->ShowActive({"Bank account", "Mail account"});
         TGuiFixture::Pick(0);
         QTest::keyClicks(frmMain->eLink, "/x"); // Save enabled too
         frmMain->eTitle->setFocus();
@@ -96,7 +85,7 @@ private slots:
     // Every word, any order, without case and accents; Enter picks the first line shown.
     void SearchFiltersAndEnterPicks()
     {
-        ShowActive({"Site number 003", "Bank 105", QString::fromUtf8("Café Crème"), "Bank 14", "Site number 3b"});
+        F->ShowActive({"Site number 003", "Bank 105", QString::fromUtf8("Café Crème"), "Bank 14", "Site number 3b"});
         QCOMPARE(TGuiFixture::ListTitles(),
                  (QStringList {"Bank 14", "Bank 105", QString::fromUtf8("Café Crème"), "Site number 003",
                                "Site number 3b"}));
@@ -137,7 +126,7 @@ private slots:
     // deletes the picked entry and Ctrl+D is the die's, as everywhere in the window.
     void ListKeys()
     {
-        ShowActive({"Mail account", "Bank account", "Shop"});
+        F->ShowActive({"Mail account", "Bank account", "Shop"});
         Press(Qt::Key_F);
         QTest::keyClicks(frmMain->eSearch, "account");
         Press(Qt::Key_Down, Qt::NoModifier);
@@ -156,7 +145,7 @@ private slots:
     // A Save or a Delete under a search keeps the search; the saved entry stays highlighted.
     void SaveUnderASearch()
     {
-        ShowActive({"Bank 1", "Shop 1", "Bank 2"});
+        F->ShowActive({"Bank 1", "Shop 1", "Bank 2"});
         Press(Qt::Key_F);
         QTest::keyClicks(frmMain->eSearch, "bank");
         Press(Qt::Key_N);
@@ -185,7 +174,7 @@ private slots:
     void DisabledButtonsMnemonicsDoNothing()
     {
         QFETCH(QString, field);
-        ShowActive({"Bank account", "Mail account"});
+        F->ShowActive({"Bank account", "Mail account"});
         const QByteArray before = F->IniBytes();
         auto *widget = frmMain->findChild<QWidget *>(field);
         QVERIFY(widget);
@@ -214,7 +203,7 @@ private slots:
     // The copy keys: Ctrl+B the user name, Ctrl+C the password unless a text field has a selection.
     void CopyKeys()
     {
-        ShowActive({"Bank account"});
+        F->ShowActive({"Bank account"});
         TGuiFixture::Pick(0);
         QClipboard *clipboard = QGuiApplication::clipboard();
         Press(Qt::Key_B);
@@ -238,7 +227,7 @@ private slots:
     // Ctrl+H, Ctrl+D and Ctrl+Shift+D: the eye, the die and the die's options, kept per user.
     void PasswordKeysAndGeneratorOptions()
     {
-        ShowActive({"Bank account"});
+        F->ShowActive({"Bank account"});
         TGuiFixture::Pick(0);
         Press(Qt::Key_H);
         QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
@@ -281,7 +270,7 @@ private slots:
     // and always-on-top come back in a new window.
     void WindowGrowsAndIsRemembered()
     {
-        ShowActive({"Bank account"});
+        F->ShowActive({"Bank account"});
         QCOMPARE(frmMain->minimumSize(), QSize(624, 452));
         QCOMPARE(frmMain->size(), QSize(624, 452));
         QCOMPARE(frmMain->Places->geometry(), QRect(0, 24, 257, 410));
@@ -310,7 +299,7 @@ private slots:
     // it: the list and the notes give up height, and the buttons and the bottom line stay in view.
     void WindowFitsASmallScreen()
     {
-        ShowActive({"Bank account"});
+        F->ShowActive({"Bank account"});
         TWindowLayout *layout = nullptr;
         for (QObject *child : frmMain->children())
             layout = layout ? layout : dynamic_cast<TWindowLayout *>(child);
@@ -334,7 +323,7 @@ private slots:
     void LongTitlesAndGeneratedPasswordsFit()
     {
         const QString longTitle = QStringLiteral("An uncommonly long title for a web site that will not fit");
-        ShowActive({longTitle, "Short"});
+        F->ShowActive({longTitle, "Short"});
         for (int row : {1, 0}) {
             QToolTip::hideText();
             QTRY_VERIFY(!QToolTip::isVisible());
