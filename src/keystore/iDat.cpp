@@ -25,14 +25,15 @@ TdmiDat *dmiDat = nullptr;
 namespace {
 
 // Writes a file whole or not at all, readable and writable by its owner only: a temporary file
-// beside it, flushed to the disk, renamed over it.
+// beside it, flushed to the disk, renamed over it while the data folder is still the one checked.
 bool WritePrivateFile(const QString &path, const char *data, qint64 size)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const bool written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(data, size) == size && SyncFileToDisk(file.handle()) && file.commit();
+                         && file.write(data, size) == size && SyncFileToDisk(file.handle())
+                         && IsPreparedFolderInPlace(path) && file.commit();
     if (written)
         SyncFolderOf(path);
     return written;

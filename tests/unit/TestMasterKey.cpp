@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "DataFolder.h"
 #include "Dialogs.h"
 #include "MemoryScan.h"
 #include "FakePrompt.h"
@@ -108,6 +109,22 @@ private slots:
         longKey.LoadMasterKey();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(longKey.MasterKey().data()), 256), CountingKey());
         QCOMPARE(ReadBytes(KeyPath()), longFile);
+    }
+
+    // The data folder swapped for another after its check: no key file is written into the other.
+    void NoKeyFileIntoASwappedFolder()
+    {
+        const QString folder = FDir.filePath("swapped/hollyvane");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::PrepareDataFolder(folder), QString());
+        QVERIFY(QDir().rename(folder, folder + ".checked"));
+        QVERIFY(QDir().mkdir(folder));
+        TdmiDat dat(nullptr, folder + "/hollyvane.dat");
+        QVERIFY(!dat.CreateMasterKey());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().rename(folder + ".checked", folder));
+        QVERIFY(dat.CreateMasterKey());
     }
 
     void FolderAtTheKeyPathEndsWith9()
