@@ -872,6 +872,27 @@ private slots:
         CloseMainWindow(0);
     }
 
+    // An entry whose title in the file is blank (a hand-edited file): picked, given a title and
+    // saved in place; the other picked and deleted.
+    void BlankTitlePickedRenamedAndDeleted()
+    {
+        WriteVault({"   ", "Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, FirstLine.x(), FirstLine.y()); // "(no title)" sorts first
+        D().Click(window, TitleField.x(), TitleField.y());
+        D().Type(window, "Recovered entry");
+        D().Click(window, SaveButton.x(), SaveButton.y());
+        QTRY_COMPARE(ReadVault(FPassword).value(0).Title, QStringLiteral("Recovered entry"));
+        QCOMPARE(ReadVault(FPassword).value(0).Name, QStringLiteral("user0"));
+        D().Click(window, FirstLine.x(), FirstLine.y()); // Example bank
+        D().Click(window, DeleteButton.x(), DeleteButton.y());
+        QTRY_VERIFY(TIniFile(P().IniPath()).ReadString("Item-0001", "eT", "") == Profile::DeletedMarker);
+        CloseMainWindow(0);
+        QCOMPARE(ReadVault(FPassword).value(0).Title, QStringLiteral("Recovered entry"));
+    }
+
     // While the password is asked for, the bottom line shows nothing of the vault's protection,
     // also for a sealed vault; once the vault is open, it does.
     void ProtectionShownOnlyOnceOpen_data()
