@@ -118,6 +118,9 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : Q
 
 TfrmReport::~TfrmReport()
 {
+    // QDialog's destructor hides the dialog, which takes the focus from the path's box: its
+    // editingFinished must not reach a report that is already gone.
+    disconnect(eBreachList, nullptr, this, nullptr);
     Stop();
 }
 
