@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QToolButton>
 
 namespace {
 
@@ -61,6 +62,9 @@ TOneTimeCodeView::TOneTimeCodeView(TfrmMain *window, TSecretClipboard *clipboard
     row->addWidget(FLeft, 1);
     FPanel->setAutoFillBackground(true);
     FPanel->hide();
+    // In the Tab order under the password, before the notes; passed over while it is hidden.
+    QWidget::setTabOrder(FWindow->sbCopyPass, FCode);
+    QWidget::setTabOrder(FCode, FWindow->eNotes);
     FWindow->eNotes->viewport()->installEventFilter(this);
 
     FTick.setSingleShot(true);

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
+#include <QToolButton>
 
 namespace {
 
@@ -83,6 +84,12 @@ private slots:
             QVERIFY(left->value() >= 1 && left->value() <= 30);
             // The field lies over the notes' top, their text below it.
             QVERIFY(frmMain->eNotes->viewport()->geometry().top() >= CodeField()->parentWidget()->geometry().bottom());
+            // Tab goes from the password's copy button to the code, then to the notes.
+            frmMain->sbCopyPass->setFocus();
+            QTest::keyClick(frmMain->sbCopyPass, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), CodeField());
+            QTest::keyClick(CodeField(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), frmMain->eNotes);
         }
         if (!reason.isEmpty())
             QVERIFY2(CodeField()->text().contains(reason), qPrintable(CodeField()->text()));
