@@ -87,7 +87,7 @@ QString FromKeePassXc(const QString &given, const QString &title, QString &error
 
 TOneTimeKey TOneTimeKey::Parse(const QString &uri, QString &error)
 {
-    const QUrl url(uri.trimmed(), QUrl::StrictMode);
+    const QUrl url(uri.trimmed()); // a label as people write it, blanks and all
     error.clear();
     if (!url.isValid() || url.scheme().compare(QLatin1String("otpauth"), Qt::CaseInsensitive) != 0) {
         error = QStringLiteral("The one-time code key is not an otpauth:// URI");

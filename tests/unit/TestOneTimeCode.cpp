@@ -144,6 +144,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QString uri = QStringLiteral("otpauth://totp/Site:bob?secret=%1&issuer=Site").arg(Sha1Seed);
         QTest::newRow("URI with a label") << uri << uri << "";
+        const QString blanks = QStringLiteral("otpauth://totp/My Site: bob?secret=%1").arg(Sha1Seed);
+        QTest::newRow("URI with blanks in its label") << blanks << blanks << "";
         QTest::newRow("URI without a label")
             << QStringLiteral("otpauth://totp/?secret=%1&digits=8").arg(Sha1Seed)
             << QStringLiteral("otpauth://totp/My%20bank%3A%20main?secret=%1&digits=8").arg(Sha1Seed) << "";
