@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 exe=${HV_BUILD_DIR:-build}/src/app/hollyvane
 [[ -x $exe ]] || bash scripts/build.sh
-for tool in Xvfb openbox xdotool wmctrl import xprop xwininfo; do
+for tool in Xvfb openbox xdotool wmctrl import xprop xwininfo qrencode display; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -162,11 +162,28 @@ xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/search.png
 
+# A key's QR code on the screen, as a site shows it, read with Ctrl+Shift+Q: the picked entry's
+# notes gain the key's line, and its code shows under the password.
+qrencode -s 3 -o "$work/key.png" "otpauth://totp/Library%20card:jd-reader?secret=JBSWY3DPEHPK3PXP&issuer=Library"
+xdotool windowmove "$main" 0 0 # the QR code in the corner, clear of the window on top
+display -title "Key to scan" -geometry +860+600 "$work/key.png" &
+viewer=$!
+wait_window "Key to scan" >/dev/null
+xdotool windowactivate --sync "$main"
+sleep 0.3
+xdotool key ctrl+shift+q
+kill "$viewer"
+wait "$viewer" 2>/dev/null || true
+xdotool mousemove 1023 767
+sleep 0.5
+shoot "$main" docs/one-time-code.png
+xdotool key ctrl+s
+
 # Close the window the way its close box does; the program ends with 0.
 wmctrl -i -c "$main" || true
 for _ in $(seq 50); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
 done
-echo "Wrote $root/docs/password-dialog.png, $root/docs/main-window.png, $root/docs/generated-password.png" \
-    "and $root/docs/search.png"
+echo "Wrote $root/docs/password-dialog.png, $root/docs/main-window.png, $root/docs/generated-password.png," \
+    "$root/docs/search.png and $root/docs/one-time-code.png"

@@ -9,6 +9,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland weston libsodium-dev libzxcvbn-dev
+    liboath-dev libzbar-dev libqrencode-dev
     fonts-wine fonts-dejavu-core
 )
 if [[ ${1:-} != run ]]; then
@@ -17,7 +18,7 @@ if [[ ${1:-} != run ]]; then
         clang libclang-rt-14-dev libbenchmark-dev
         dbus-daemon python3-nacl
         dpkg-dev lintian appstream
-        keepassxc
+        keepassxc qrencode
     )
 fi
 

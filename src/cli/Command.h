@@ -22,7 +22,7 @@ struct TCommand
 };
 
 // The commands of each file, in the order the help lists them.
-QList<TCommand> ReadingCommands(); // ls, show, info (Reading.cpp)
+QList<TCommand> ReadingCommands(); // ls, show, totp, info (Reading.cpp)
 QList<TCommand> EditingCommands(); // add, edit, rm, generate (Editing.cpp)
 QList<TCommand> TransferCommands(); // import, export (Transfer.cpp)
 QList<TCommand> ClipCommands(); // clip (Clip.cpp)

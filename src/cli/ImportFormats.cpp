@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ImportFormats.h"
 
+#include "OneTimeCode.h"
 #include "SysUtils.h"
 
 #include <QUrl>
@@ -21,6 +22,8 @@ struct TLayout
     const char *Fields;
     // A column that follows the notes as a line "<column>: value" (Firefox's httpRealm).
     const char *Named;
+    // The one-time code key, which becomes the notes' otpauth line.
+    const char *Totp;
     // The group column is a path that starts with the database's top group ("Root", or
     // "Passwords" as keepassxc-cli names it), which is left out.
     bool GroupHasTop = false;
@@ -29,11 +32,11 @@ struct TLayout
 // The column names as the programs write them (KeePassXC 2.7, Bitwarden's individual vault,
 // Chrome's and Firefox's password exports).
 constexpr TLayout Layouts[] = {
-    {"keepassxc", "Group", "Title", "URL", "Username", "Password", "Notes", "", "", true},
-    {"bitwarden", "folder", "name", "login_uri", "login_username", "login_password", "notes", "fields", ""},
-    {"chrome", "", "name", "url", "username", "password", "note", "", ""},
-    {"firefox", "", "", "url", "username", "password", "", "", "httpRealm"},
-    {"csv", "", "Title", "Link", "User name", "Password", "Notes", "", ""},
+    {"keepassxc", "Group", "Title", "URL", "Username", "Password", "Notes", "", "", "TOTP", true},
+    {"bitwarden", "folder", "name", "login_uri", "login_username", "login_password", "notes", "fields", "", "login_totp"},
+    {"chrome", "", "name", "url", "username", "password", "note", "", "", ""},
+    {"firefox", "", "", "url", "username", "password", "", "", "httpRealm", ""},
+    {"csv", "", "Title", "Link", "User name", "Password", "Notes", "", "", ""},
 };
 
 const TLayout *FindLayout(const QString &format)
@@ -77,6 +80,22 @@ void AppendLines(QString &notes, const QString &lines)
     if (!notes.isEmpty() && !notes.endsWith(u'\n'))
         notes += u'\n';
     notes += lines;
+}
+
+// The one-time code key as the notes' otpauth line, the title its label when it has none; a key
+// that cannot be kept (Steam's, one that gives no codes, one the notes have no room for) is left
+// out with a warning.
+void AddKeyLine(TRecord &entry, const QString &key, QStringList &warnings)
+{
+    if (Blank(key))
+        return;
+    QString error;
+    const QString line = OneTimeCode::LineFromKey(key, entry.Title, error);
+    const QString notes = line.isEmpty() ? QString() : OneTimeCode::WithKeyLine(entry.Notes, line, error);
+    if (error.isEmpty())
+        entry.Notes = notes;
+    else
+        warnings.append(QStringLiteral("%1: its one-time code key was not imported: %2").arg(entry.Title, error));
 }
 
 } // namespace
@@ -126,6 +145,7 @@ TEntries Entries(const QString &format, const QList<QStringList> &records, QStri
     const qsizetype notes = column(layout->Notes, false);
     const qsizetype fields = column(layout->Fields, false);
     const qsizetype named = column(layout->Named, false);
+    const qsizetype totp = column(layout->Totp, false);
     if (!error.isEmpty())
         return {};
     TEntries found;
@@ -153,6 +173,7 @@ TEntries Entries(const QString &format, const QList<QStringList> &records, QStri
             entry.Title = GroupPrefix(path) + QUrl(entry.Link).host(); // Firefox keeps no titles
         if (Blank(entry.Title))
             entry.Title = Blank(entry.Link) ? QStringLiteral("(untitled)") : entry.Link;
+        AddKeyLine(entry, value(totp), found.Warnings);
         found.Entries.append(entry);
     }
     return found;

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ls, show and info: commands that only read the vault.
+// ls, show, totp and info: commands that only read the vault.
 #include "Command.h"
 #include "Terminal.h"
 #include "Vault.h"
 
 #include "IniFile.h"
+#include "OneTimeCode.h"
 #include "SysUtils.h"
 #include "TitleRule.h"
 #include "TitleSearch.h"
 #include "iDat.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 using namespace CommandSupport;
@@ -65,9 +67,33 @@ int Show(const QCommandLineParser &parser, TVault &vault)
     }
     QString notes = record.Notes;
     notes.replace(u'\n', QStringLiteral("\n       "));
-    Print(QStringLiteral("Title: %1\nLink: %2\nUser name: %3\nPassword: %4\nNotes: %5\n")
+    QString error;
+    const TOneTimeKey key = OneTimeCode::KeyOf(record.Notes, error);
+    const QString code = key.IsValid()       ? QStringLiteral("One-time code: %1\n").arg(key.CodeNowShown())
+                         : !error.isEmpty() ? QStringLiteral("One-time code: none (%1)\n").arg(error)
+                                            : QString();
+    Print(QStringLiteral("Title: %1\nLink: %2\nUser name: %3\nPassword: %4\n%5Notes: %6\n")
               .arg(record.Title, record.Link, record.Name,
-                   showPassword || record.Pass.isEmpty() ? record.Pass : QStringLiteral("********"), notes));
+                   showPassword || record.Pass.isEmpty() ? record.Pass : QStringLiteral("********"), code, notes));
+    return 0;
+}
+
+// The current code of the entry's key alone, for scripts.
+int Totp(const QCommandLineParser &parser, TVault &vault)
+{
+    const QString title = TitleArgument(parser);
+    TRecord record;
+    {
+        const auto ini = vault.Open();
+        record = vault.FindOne(*ini, title, false).Record;
+    }
+    QString error;
+    const QString code = OneTimeCode::KeyCode(record, QDateTime::currentSecsSinceEpoch(), error);
+    if (code.isEmpty()) {
+        Complain(error);
+        return 1;
+    }
+    Print(code + u'\n');
     return 0;
 }
 
@@ -116,6 +142,10 @@ QList<TCommand> ReadingCommands()
              p.addOption({QStringLiteral("show-password"), QStringLiteral("Shows the password too.")});
          },
          Show},
+        {QStringLiteral("totp"),
+         QStringLiteral("Prints the entry's current one-time code, from the otpauth:// line of its notes."),
+         QStringLiteral("TITLE"), [](QCommandLineParser &p) { p.addPositionalArgument(QStringLiteral("title"), TitleHelp); },
+         Totp},
         {QStringLiteral("info"),
          QStringLiteral("Shows the files, their format, the number of entries and the idle time."), QString(),
          [](QCommandLineParser &) {}, Info},

@@ -164,6 +164,9 @@ int Import(const QCommandLineParser &parser, TVault &vault)
     if (!error.isEmpty())
         UsageError(QStringLiteral("%1 cannot be imported: %2; nothing was written").arg(path, error));
 
+    for (const QString &warning : std::as_const(found.Warnings))
+        Complain(warning);
+
     vault.LockForWriting();
     const auto ini = vault.Open(true);
     TRecordStore store = vault.Store(*ini);

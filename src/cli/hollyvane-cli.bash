@@ -6,7 +6,7 @@ _hollyvane_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="ls show add edit rm clip generate import export passwd seal unseal check info"
+    local commands="ls show totp add edit rm clip generate import export passwd seal unseal check info"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -20,7 +20,7 @@ _hollyvane_cli()
         --profile|-p|--output|--breached) _filedir; return ;;
         --field)
             if [[ $command == clip ]]; then
-                COMPREPLY=($(compgen -W "user password" -- "$cur"))
+                COMPREPLY=($(compgen -W "user password totp" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "title link user password notes" -- "$cur"))
             fi

@@ -10,6 +10,7 @@
 #include "IdleActivity.h"
 #include "NotesEdit.h"
 #include "OneLineValidator.h"
+#include "OneTimeCodeView.h"
 #include "PasswordGenerator.h"
 #include "PlacesList.h"
 #include "ProtectionIndicator.h"
@@ -157,6 +158,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     }));
     eTitle->installEventFilter(this);
     FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
+    OneTimeCode = new TOneTimeCodeView(this, FSecretClipboard);
     new TShortcutMap(this, FSearch);
     new TDisabledMnemonics(this);
     FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));

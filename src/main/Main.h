@@ -19,6 +19,7 @@ class QToolButton;
 class TDeleteUndo;
 class TIniFile;
 class TNotesEdit;
+class TOneTimeCodeView;
 class TPlacesList;
 class TProtectionIndicator;
 class TPlacesSearch;
@@ -97,6 +98,7 @@ public:
     QTimer *Timer1;
     QAction *actRevealPass;
     QAction *actGeneratePass;
+    TOneTimeCodeView *OneTimeCode; // the code field at the top of the notes, and its commands
 
     // State
     QString FDataFile;

@@ -18,6 +18,8 @@ public:
 
     // The text as typed: lines separated by "\n", every other character as it stands.
     QString Text() const;
+    // Room of this many pixels above the text, for a control that shows over it.
+    void SetTopRoom(int pixels) { setViewportMargins(0, pixels, 0, 0); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

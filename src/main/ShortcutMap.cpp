@@ -3,6 +3,7 @@
 
 #include "HandlerEdge.h"
 #include "Main.h"
+#include "OneTimeCodeView.h"
 #include "PasswordReportDialog.h"
 #include "PlacesSearch.h"
 
@@ -49,6 +50,9 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Bind(options, nullptr, QString(), [&w] { w.EditGeneratorOptions(); });
     Bind(Qt::CTRL | Qt::Key_T, nullptr, QString(), [&w] { w.ToggleStayOnTop(); });
     Bind(Qt::CTRL | Qt::Key_R, nullptr, QString(), [&w] { ShowPasswordReport(w); });
+    Bind(Qt::CTRL | Qt::SHIFT | Qt::Key_T, w.OneTimeCode->Field(), QStringLiteral("Copy the one-time code"),
+         [&w] { w.OneTimeCode->CopyCode(); });
+    Bind(Qt::CTRL | Qt::SHIFT | Qt::Key_Q, nullptr, QString(), [&w] { w.OneTimeCode->ReadQrFromScreen(); });
     // The Delete key alone: the platform's Delete sequence holds Ctrl+D on X11, which is the die's.
     const QKeySequence del(Qt::Key_Delete);
     auto *remove = new QShortcut(del, w.Places);

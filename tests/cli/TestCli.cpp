@@ -615,7 +615,7 @@ private slots:
     {
         TRun run = Cli({"--help"}, {});
         QCOMPARE(run.Code, 0);
-        for (const char *command : {"ls", "show", "add", "edit", "rm", "clip", "generate", "import", "export",
+        for (const char *command : {"ls", "show", "totp", "add", "edit", "rm", "clip", "generate", "import", "export",
                                     "passwd", "seal", "unseal", "info"})
             QVERIFY2(run.Out.contains(QString("  %1 ").arg(command)), command);
         run = Cli({"show", "--help"}, {});
@@ -623,8 +623,8 @@ private slots:
         QVERIFY2(run.Out.startsWith("Usage: hollyvane-cli [--profile FILE] show [options] TITLE\n"), qPrintable(run.Out));
         QVERIFY(run.Out.contains("--show-password"));
         // Every help fits a terminal of 80 columns.
-        for (const QString command : {"", "ls", "show", "add", "edit", "rm", "clip", "generate", "import", "export",
-                                      "passwd", "seal", "unseal", "info"}) {
+        for (const QString command : {"", "ls", "show", "totp", "add", "edit", "rm", "clip", "generate", "import",
+                                      "export", "passwd", "seal", "unseal", "info"}) {
             run = Cli(command.isEmpty() ? QStringList {"--help"} : QStringList {command, "--help"}, {});
             QCOMPARE(run.Code, 0);
             for (const QString &line : run.Out.split(u'\n'))

@@ -3,12 +3,14 @@
 #include "TestBus.h"
 
 #include "IniFile.h"
+#include "OneTimeCode.h"
 #include "RecordStore.h"
 #include "SealedVault.h"
 #include "TestSupport.h"
 #include "Verifier.h"
 #include "iDat.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -847,6 +849,39 @@ private slots:
         Answer("Confirm", {"Tab", "space"});
         QTRY_COMPARE(ReadBytes(P().IniPath()), legacy);
         CloseMainWindow(0);
+    }
+
+    // A QR code on the screen (made by qrencode, shown by ImageMagick's display beside the window)
+    // becomes the picked entry's key line with Ctrl+Shift+Q and is in the file after Ctrl+S;
+    // Ctrl+Shift+T then puts the key's code on the clipboard.
+    void OneTimeCodeFromAQrCodeOnTheScreen()
+    {
+        const QString uri = "otpauth://totp/Example:jane?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&issuer=Example";
+        const QString png = QDir(P().Folder()).filePath("../key.png");
+        QCOMPARE(QProcess::execute("qrencode", {"-s", "4", "-o", png, uri}), 0);
+        WriteVault({"Example account"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        QProcess viewer;
+        viewer.setProcessEnvironment(D().Environment());
+        viewer.start("display", {"-title", "Key to scan", "-geometry", "+1000+100", png}); // clear of the window
+        const auto stopViewer = qScopeGuard([&] {
+            viewer.kill();
+            viewer.waitForFinished();
+        });
+        QVERIFY(!D().WaitForWindow("Key to scan").isEmpty());
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Keys(window, {"ctrl+shift+q"});
+        D().Keys(window, {"ctrl+s"});
+        QTRY_COMPARE(ReadVault(FPassword).value(0).Notes, "first line\nsecond line\n" + uri);
+
+        D().Keys(window, {"ctrl+shift+t"});
+        QString error;
+        const TOneTimeKey key = TOneTimeKey::Parse(uri, error);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY(QStringList({key.Code(now), key.Code(now + 5)}).contains(D().Selection("clipboard")));
+        CloseMainWindow();
     }
 
     // With Save, Clear and Delete disabled, Alt+S, Alt+C and Alt+D type nothing into the field

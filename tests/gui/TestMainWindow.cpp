@@ -37,8 +37,8 @@ private slots:
         QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(frmPass->size(), QSize(339, 92));
 
-        // Tab runs title, link, the group's fields with their buttons, the buttons, the search,
-        // then the list; from the notes too.
+        // Tab runs title, link, the group's fields with their buttons (the one-time code's field
+        // where it shows), the buttons, the search, then the list; from the notes too.
         QStringList chain;
         QWidget *w = frmMain->eTitle;
         do {
@@ -47,8 +47,8 @@ private slots:
             w = w->nextInFocusChain();
         } while (w != frmMain->eTitle);
         QCOMPARE(chain, (QStringList{"eTitle", "eLink", "eName", "sbCopyName", "ePass", "Show the password",
-                                     "Generate a password", "sbCopyPass", "eNotes", "btnSave", "btnClear", "btnDelete",
-                                     "btnGo", "eSearch", "Places"}));
+                                     "Generate a password", "sbCopyPass", "eCode", "eNotes", "btnSave", "btnClear",
+                                     "btnDelete", "btnGo", "eSearch", "Places"}));
         QVERIFY(frmMain->eNotes->tabChangesFocus());
     }
 

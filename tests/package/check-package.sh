@@ -47,7 +47,7 @@ Recommends: bash-completion" ]] || fail "control fields: $(cat "$work/fields")"
 # The project has no home page: the package names none.
 [[ -z $(dpkg-deb -f "$deb" Homepage) ]] || fail "Homepage: $(dpkg-deb -f "$deb" Homepage)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6network6 libsodium23 libc6; do
+for library in libqt6widgets6 libqt6network6 libsodium23 liboath0 libzbar0 libqrencode4 libc6; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+struct TRecord;
+
+// Time-based one-time codes (RFC 6238), the second factor that sites ask for beside the
+// password. An entry's key is a line of its notes holding an otpauth URI:
+//   otpauth://totp/Label?secret=BASE32&issuer=Site&algorithm=SHA1&digits=6&period=30
+// (algorithm SHA1, SHA256 or SHA512, digits 6 to 8, period in seconds; by default SHA1, 6, 30).
+// The codes come from liboath; the file keeps the line as it is, so the Windows program shows
+// it as a line of the notes.
+class TOneTimeKey
+{
+public:
+    enum class TAlgorithm { Sha1, Sha256, Sha512 };
+
+    // The key of an otpauth://totp/ URI; a URI that cannot be used gives an invalid key and the
+    // reason in error (bad Base32, an unknown algorithm, HOTP, digits out of 6 to 8 …).
+    static TOneTimeKey Parse(const QString &uri, QString &error);
+
+    bool IsValid() const { return !FSecret.isEmpty(); }
+    int Digits() const { return FDigits; }
+    int Period() const { return FPeriod; }
+
+    // The code at unixTime (seconds since 1970), as digits; the seconds it stays valid from then.
+    QString Code(qint64 unixTime) const;
+    int SecondsLeft(qint64 unixTime) const;
+    // The code now and its seconds left, as the window and the command line show them:
+    // "492 039 (17 s)".
+    QString CodeNowShown() const;
+
+private:
+    QString FSecret; // Base32, upper case, without padding or blanks
+    TAlgorithm FAlgorithm = TAlgorithm::Sha1;
+    int FDigits = 6;
+    int FPeriod = 30;
+};
+
+namespace OneTimeCode {
+
+inline const QString UriStart = QStringLiteral("otpauth://");
+inline const QString TotpStart = QStringLiteral("otpauth://totp/");
+
+// The first line of the notes that holds an otpauth URI, trimmed; empty when there is none.
+QString KeyLine(const QString &notes);
+// The key of the notes' line; an invalid key with the reason in error when the line cannot be
+// used, and an invalid key with an empty error when the notes hold no line.
+TOneTimeKey KeyOf(const QString &notes, QString &error);
+
+// The code of the entry's key at unixTime (seconds since 1970); empty, with the reason naming the
+// entry in error, when its notes hold no key or one that cannot be used.
+QString KeyCode(const TRecord &entry, qint64 unixTime, QString &error);
+
+// The digits in two groups, as they are read out: "492 039", "1234 5678", "123 4567".
+QString Grouped(const QString &code);
+
+// A key as another program or the user gives it, made into the notes' line: an otpauth://totp/
+// URI (the title as its label when it has none), a bare Base32 secret, or KeePassXC's
+// "key=…&period=…&digits=…". What cannot be made into a working key (Steam's codes, HOTP, bad
+// Base32) gives an empty line and the reason in error.
+QString LineFromKey(const QString &given, const QString &title, QString &error);
+
+// The notes with the key's line in place of the line they hold, or added as their last line.
+// Notes that would go over the window's 300 characters are left as they are: an empty result
+// and the reason in error (the key is never cut).
+QString WithKeyLine(const QString &notes, const QString &line, QString &error);
+
+} // namespace OneTimeCode

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one-time code in the window (offscreen): the field under the password, Ctrl+Shift+T, a key
+// read from a QR code on the screen or pasted, and the key shown as a QR code.
+#include "GuiFixture.h"
+#include "OneTimeCode.h"
+#include "OneTimeCodeView.h"
+#include "QrPicture.h"
+#include "ScreenQrReader.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QToolButton>
+
+namespace {
+
+const QString Seed = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+const QString Key = QStringLiteral("otpauth://totp/Site:jane?secret=%1&digits=8&issuer=Site").arg(Seed);
+
+// The key's codes now and a moment later, grouped: a check that crosses the end of a period sees the second.
+QStringList CodesAround(const QString &uri)
+{
+    QString error;
+    const TOneTimeKey key = TOneTimeKey::Parse(uri, error);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return {OneTimeCode::Grouped(key.Code(now)), OneTimeCode::Grouped(key.Code(now + 5))};
+}
+
+QLineEdit *CodeField()
+{
+    return frmMain->findChild<QLineEdit *>("eCode");
+}
+
+} // namespace
+
+class TestOneTimeCodeView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TGuiFixture> F;
+
+private slots:
+    void init()
+    {
+        F = std::make_unique<TGuiFixture>();
+        F->ShowActive({"Example account", "Second account"});
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 0"));
+    }
+    void cleanup()
+    {
+        F.reset();
+        QApplication::clipboard()->clear();
+    }
+
+    // With a key line the field shows the code, grouped, and the seconds left; with one that cannot
+    // be used, why; without one, nothing.
+    void FieldFollowsTheNotes_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no key") << "PIN 1234\nhttps://x.example" << false << "";
+        QTest::newRow("key") << "PIN 1234\n" + Key << true << "";
+        QTest::newRow("HOTP") << "otpauth://hotp/x?secret=" + Seed << true << "HOTP";
+        QTest::newRow("bad Base32") << "otpauth://totp/x?secret=1" << true << "Base32";
+    }
+    void FieldFollowsTheNotes()
+    {
+        QFETCH(QString, notes);
+        QFETCH(bool, shown);
+        QFETCH(QString, reason);
+        frmMain->eNotes->setPlainText(notes);
+        QCOMPARE(CodeField()->isVisible(), shown);
+        auto *left = frmMain->findChild<QProgressBar *>("pbCodeLeft");
+        QCOMPARE(left->isVisible(), shown && reason.isEmpty());
+        if (shown && reason.isEmpty()) {
+            QVERIFY2(CodesAround(Key).contains(CodeField()->text()), qPrintable(CodeField()->text()));
+            QVERIFY(left->value() >= 1 && left->value() <= 30);
+            // The field lies over the notes' top, their text below it.
+            QVERIFY(frmMain->eNotes->viewport()->geometry().top() >= CodeField()->parentWidget()->geometry().bottom());
+            // Tab goes from the password's copy button to the code, then to the notes.
+            frmMain->sbCopyPass->setFocus();
+            QTest::keyClick(frmMain->sbCopyPass, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), CodeField());
+            QTest::keyClick(CodeField(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), frmMain->eNotes);
+        }
+        if (!reason.isEmpty())
+            QVERIFY2(CodeField()->text().contains(reason), qPrintable(CodeField()->text()));
+        frmMain->btnSave->setEnabled(false); // as after a Save: another entry is picked without a question
+        TGuiFixture::Pick(1); // another entry's notes, without a key
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 1"));
+        QVERIFY(!CodeField()->isVisible());
+        QCOMPARE(frmMain->eNotes->viewport()->geometry().top(), 0);
+    }
+
+    // Ctrl+Shift+T copies the code through the protected clipboard; without a key the clipboard
+    // stays as it was and the bottom line says why.
+    void CtrlShiftTCopiesTheCode()
+    {
+        QClipboard *clipboard = QApplication::clipboard();
+        clipboard->setText("before");
+        QTest::keyClick(frmMain, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("This entry's notes hold no one-time code key"));
+
+        frmMain->eNotes->setPlainText(Key);
+        QTest::keyClick(frmMain, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(CodesAround(Key).contains(OneTimeCode::Grouped(clipboard->text())), qPrintable(clipboard->text()));
+        QCOMPARE(clipboard->mimeData()->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("One-time code copied"));
+    }
+
+    // Ctrl+Shift+Q takes the first QR code on the screen with a time-based key: the notes gain its
+    // line (labelled with the title), Save is enabled and the code shows at once. Other QR codes
+    // are passed over; with none, a box says so and the notes stay.
+    void CtrlShiftQReadsTheScreen()
+    {
+        DialogScript::QueueAnswer(mrOk);
+        QTest::keyClick(frmMain, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+        auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].Text, QStringLiteral("No QR code with a one-time code key was found on the screen."));
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 0"));
+
+        // Two QR codes beside the window, in the screen's corner.
+        QLabel other;
+        other.setPixmap(QPixmap::fromImage(TQrPicture::Draw("https://x.example", 2)));
+        QLabel code;
+        code.setPixmap(QPixmap::fromImage(TQrPicture::Draw("otpauth://totp/?secret=" + Seed, 2)));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        other.setGeometry(screen.right() - 240, screen.bottom() - 120, 110, 110);
+        code.setGeometry(screen.right() - 120, screen.bottom() - 120, 110, 110);
+        frmMain->move(0, 0);
+        for (QLabel *label : {&other, &code}) {
+            label->show();
+            QVERIFY(QTest::qWaitForWindowExposed(label));
+        }
+        const QStringList found = TScreenQrReader::ReadScreens();
+        if (found.size() < 2)
+            QSKIP("this platform's screen grab does not hold the windows"); // the end-to-end test reads a real one
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QTest::keyClick(frmMain, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString line = "otpauth://totp/Example%20account?secret=" + Seed;
+        QCOMPARE(frmMain->eNotes->Text(), "note 0\n" + line);
+        QVERIFY(frmMain->btnSave->isEnabled());
+        QVERIFY(CodeField()->isVisible());
+        QVERIFY(CodesAround(line).contains(CodeField()->text()));
+        QVERIFY(DialogScript::TakeShown().isEmpty());
+    }
+
+    // "Paste a key": a Base32 secret or a URI from the clipboard becomes the key line, in place of
+    // the line the notes hold; what cannot be a key, or does not fit, leaves the notes as they are.
+    void PasteKey_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("error");
+        const QString labelled = "otpauth://totp/Example%20account?secret=" + Seed;
+        QTest::newRow("Base32") << "note 0" << " gezd gnbv gy3t qojq gezd gnbv gy3t qojq " << "note 0\n" + labelled << "";
+        QTest::newRow("URI in place of the line")
+            << "a\notpauth://totp/old?secret=AAAA\nb" << Key << "a\n" + Key + "\nb" << "";
+        QTest::newRow("not a key") << "note 0" << "hunter2!" << "note 0" << "Base32";
+        QTest::newRow("Steam") << "note 0" << "steam://" + Seed << "note 0" << "Steam";
+        QTest::newRow("no room") << QString(Profile::NotesLength - 40, u'n') << Seed << QString(Profile::NotesLength - 40, u'n')
+                                 << "does not fit in the notes";
+    }
+    void PasteKey()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, result);
+        QFETCH(QString, error);
+        frmMain->eNotes->setPlainText(notes);
+        frmMain->btnSave->setEnabled(false);
+        QApplication::clipboard()->setText(clipboard);
+        if (!error.isEmpty())
+            DialogScript::QueueAnswer(mrOk);
+        frmMain->OneTimeCode->PasteKey();
+        QCOMPARE(frmMain->eNotes->Text(), result);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), error.isEmpty() ? 0 : 1);
+        if (!error.isEmpty()) {
+            QCOMPARE(shown[0].Kind, QStringLiteral("Error"));
+            QVERIFY2(shown[0].Text.contains(error), qPrintable(shown[0].Text));
+        }
+        QCOMPARE(frmMain->btnSave->isEnabled(), error.isEmpty());
+        QCOMPARE(CodeField()->isVisible(), error.isEmpty());
+    }
+
+    // "Show as QR code": the picture reads back as the key line; any key closes the dialog, a
+    // modifier alone does not.
+    void ShowAsQrCode()
+    {
+        frmMain->eNotes->setPlainText("note 0\n" + Key);
+        frmMain->btnSave->setEnabled(false); // as after a Save: another entry is picked without a question
+        bool readBack = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            const QPixmap picture = dialog->findChild<QLabel *>("lblQrCode")->pixmap();
+            readBack = TScreenQrReader::Read(picture.toImage()) == QStringList{Key};
+            QTest::keyClick(dialog, Qt::Key_Shift);
+            QVERIFY(dialog->isVisible());
+            QTest::keyClick(dialog, Qt::Key_Space);
+        });
+        frmMain->OneTimeCode->ShowQrCode();
+        QVERIFY(readBack);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // Without a key there is nothing to show: the bottom line says why.
+        TGuiFixture::Pick(1);
+        frmMain->OneTimeCode->ShowQrCode();
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("This entry's notes hold no one-time code key"));
+    }
+};
+
+QTEST_MAIN(TestOneTimeCodeView)
+#include "TestOneTimeCodeView.moc"
