@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShortcutMap.h"
 
+#include "AutoType.h"
 #include "HandlerEdge.h"
 #include "Main.h"
 #include "PasswordReportDialog.h"
@@ -49,6 +50,7 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Bind(options, nullptr, QString(), [&w] { w.EditGeneratorOptions(); });
     Bind(Qt::CTRL | Qt::Key_T, nullptr, QString(), [&w] { w.ToggleStayOnTop(); });
     Bind(Qt::CTRL | Qt::Key_R, nullptr, QString(), [&w] { ShowPasswordReport(w); });
+    Bind(Qt::CTRL | Qt::SHIFT | Qt::Key_V, nullptr, QString(), [&w] { w.AutoType().TypeIntoPreviousWindow(); });
     // The Delete key alone: the platform's Delete sequence holds Ctrl+D on X11, which is the die's.
     const QKeySequence del(Qt::Key_Delete);
     auto *remove = new QShortcut(del, w.Places);
