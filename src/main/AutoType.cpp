@@ -227,19 +227,20 @@ bool TAutoType::Type(const TRecord &record, TDesktopKeys::TWindowId target)
         bool done = true;
         switch (step.Kind) {
         case TStepKind::Text:
-            done = TypeWhileActive(step.Text, target, delay);
+            done = TypeWhileActive(step.Text, target, delay, typed);
             break;
         case TStepKind::UserName:
-            done = TypeWhileActive(record.Name, target, delay);
+            done = TypeWhileActive(record.Name, target, delay, typed);
             break;
         case TStepKind::Password:
-            done = TypeWhileActive(record.Pass, target, delay);
+            done = TypeWhileActive(record.Pass, target, delay, typed);
             break;
         case TStepKind::Totp:
-            done = TypeWhileActive(*code, target, delay);
+            done = TypeWhileActive(*code, target, delay, typed);
             break;
         case TStepKind::Key:
             done = FDesktop->ActiveWindow() == target && FDesktop->PressKey(step.Text, delay);
+            typed = typed || done;
             break;
         case TStepKind::Delay:
             QThread::msleep(step.Delay);
@@ -249,13 +250,12 @@ bool TAutoType::Type(const TRecord &record, TDesktopKeys::TWindowId target)
             FWindow->ShowStatus(typed ? TypingStopped : WindowChanged);
             return false;
         }
-        typed = typed || step.Kind != TStepKind::Delay;
     }
     FWindow->ShowStatus(QStringLiteral("Typed into %1").arg(title));
     return true;
 }
 
-bool TAutoType::TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target, int delayMs)
+bool TAutoType::TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target, int delayMs, bool &typed)
 {
     // One character at a time, from guarded memory that is wiped after: the focus is checked
     // before each, and no copy of a password is left in ordinary memory.
@@ -271,6 +271,7 @@ bool TAutoType::TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target
         character.Append(QByteArrayView("\0", 1));
         if (FDesktop->ActiveWindow() != target || !FDesktop->TypeText(character.Data(), delayMs))
             return false;
+        typed = true;
         at = end;
     }
     return true;

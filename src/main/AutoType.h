@@ -53,7 +53,8 @@ private:
     // nothing or not all of it was typed.
     bool Type(const TRecord &record, TDesktopKeys::TWindowId target);
     // Types the text a character at a time while the window stays active; false when it did not.
-    bool TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target, int delayMs);
+    // typed is set once a character went to the window.
+    bool TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target, int delayMs, bool &typed);
     bool IsOwnWindow(TDesktopKeys::TWindowId window) const;
     // Why nothing may be typed now: the vault locked, another dialog open; empty when it may.
     QString Refusal() const;
