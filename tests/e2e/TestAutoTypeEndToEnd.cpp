@@ -12,7 +12,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 using namespace TestSupport;
 
@@ -191,6 +196,55 @@ private slots:
         D().Keys(bank, {"ctrl+alt+a"}); // not taken: the form's own, which types nothing
         D().Keys(bank, {"ctrl+alt+k"});
         QCOMPARE(Recorded("Example Bank"), QByteArray("jane.doe\nbank-pw\n"));
+    }
+
+    // A global key another program holds stays that program's: Hollyvane takes it in no state of
+    // Num Lock and Caps Lock, and the key reaches the other program, not the form.
+    void GlobalKeyHeldByAnotherProgram()
+    {
+        xcb_connection_t *other = xcb_connect(qPrintable(D().Display()), nullptr);
+        const auto disconnect = qScopeGuard([other] { xcb_disconnect(other); });
+        QVERIFY(!xcb_connection_has_error(other));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, 'a');
+        QVERIFY(codes);
+        const xcb_keycode_t a = codes[0];
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        const uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+        const auto grab = [&](uint16_t locks) {
+            xcb_generic_error_t *error = xcb_request_check(
+                other, xcb_grab_key_checked(other, 1, root, ctrlAlt | locks, a, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            std::free(error);
+            return error == nullptr;
+        };
+        QVERIFY(grab(0));
+
+        WriteVault({{"Example Bank", "", "jane.doe", "bank-pw", "", 0}});
+        const QString window = StartUnlocked();
+        // Once Ctrl+Shift+V types, the program has tried the global key.
+        D().Activate(StartForm("Sign in"));
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Keys(window, {"ctrl+shift+v"});
+        QCOMPARE(Recorded("Sign in"), QByteArray("jane.doe\nbank-pw\n"));
+        for (const int locks : {int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2})
+            QVERIFY2(grab(uint16_t(locks)), "the program kept a part of the key");
+
+        const QString bank = StartForm("Example Bank");
+        D().Keys(bank, {"ctrl+alt+a"});
+        bool pressed = false;
+        const QDeadlineTimer deadline(5000);
+        while (!pressed && !deadline.hasExpired()) {
+            xcb_generic_event_t *event = xcb_poll_for_event(other);
+            pressed = event && (event->response_type & 0x7f) == XCB_KEY_PRESS;
+            std::free(event);
+            if (!event)
+                QThread::msleep(20);
+        }
+        QVERIFY(pressed);
+        D().Keys(bank, {"Return"});
+        QCOMPARE(Recorded("Example Bank"), QByteArray("\n\n"));
     }
 
     // A form closed after the program was picked from it gets nothing; nothing goes elsewhere, the
