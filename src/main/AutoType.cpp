@@ -85,8 +85,12 @@ void TAutoType::Start()
 void TAutoType::RememberActiveWindow()
 {
     const TDesktopKeys::TWindowId active = FDesktop->ActiveWindow();
-    if (active != 0 && !IsOwnWindow(active))
-        FPrevious = active;
+    if (active == 0 || IsOwnWindow(active))
+        return;
+    FPrevious = active;
+    if (active != FPickTarget)
+        EndPick(); // the user went on elsewhere
+
 }
 
 bool TAutoType::IsOwnWindow(TDesktopKeys::TWindowId window) const
@@ -149,8 +153,13 @@ void TAutoType::StartPick(TDesktopKeys::TWindowId target, const QList<int> &entr
     FPickTarget = target;
     FWindow->eSearch->clear();
     QListWidget *list = FWindow->Places;
-    for (int row = 0; row < list->count(); ++row)
-        list->setRowHidden(row, !entries.isEmpty() && !entries.contains(RecordNumberOf(list->item(row))));
+    int first = -1;
+    for (int row = 0; row < list->count(); ++row) {
+        const bool shown = entries.isEmpty() || entries.contains(RecordNumberOf(list->item(row)));
+        list->setRowHidden(row, !shown);
+        if (shown && first < 0 && !entries.isEmpty())
+            first = row;
+    }
     FWindow->show();
     FWindow->raise();
     FWindow->activateWindow();
@@ -161,6 +170,7 @@ void TAutoType::StartPick(TDesktopKeys::TWindowId target, const QList<int> &entr
         FWindow->ShowStatus(QStringLiteral("No entry for %1: pick one and press Enter to type it there").arg(title));
     } else {
         list->setFocus(Qt::OtherFocusReason);
+        list->setCurrentRow(first); // a pick, as a click on it
         FWindow->ShowStatus(QStringLiteral("%1 entries for %2: press Enter on one to type it there")
                                 .arg(QString::number(entries.size()), title));
     }

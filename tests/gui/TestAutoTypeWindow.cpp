@@ -204,6 +204,7 @@ private slots:
         }
         QCOMPARE(shown, (QStringList{"Mail one", "Mail two"}));
         QVERIFY(frmMain->Places->hasFocus());
+        QCOMPARE(frmMain->eTitle->text(), "Mail one"); // the first picked
         QCOMPARE(FDesktop->Active, TDesktopKeys::TWindowId(frmMain->winId()));
         QTest::keyClick(frmMain->Places, Qt::Key_Down);
         QTest::keyClick(frmMain->Places, Qt::Key_Return);
@@ -211,6 +212,16 @@ private slots:
         QCOMPARE(FDesktop->TypedInto, Mail);
         for (int row = 0; row < frmMain->Places->count(); ++row)
             QVERIFY(!frmMain->Places->isRowHidden(row)); // the whole list back
+
+        // A pick left for another window ends: the whole list back, Ctrl+Shift+V to that window.
+        emit FDesktop->GlobalKeyPressed();
+        QVERIFY(frmMain->Places->isRowHidden(0));
+        FDesktop->MakeActive(Browser);
+        QVERIFY(!frmMain->Places->isRowHidden(0));
+        FDesktop->MakeActive(frmMain->winId());
+        FDesktop->Typed.clear();
+        PressCtrlShiftV();
+        QCOMPARE(FDesktop->TypedInto, Browser);
     }
 
     // While the password dialog asks, the global key types nothing.
