@@ -90,7 +90,6 @@ void TAutoType::RememberActiveWindow()
     FPrevious = active;
     if (active != FPickTarget)
         EndPick(); // the user went on elsewhere
-
 }
 
 bool TAutoType::IsOwnWindow(TDesktopKeys::TWindowId window) const
@@ -119,8 +118,8 @@ void TAutoType::TypeIntoPreviousWindow()
         FWindow->ShowStatus(QStringLiteral("Pick the entry to type first"));
         return;
     }
-    const TRecord record{FWindow->eTitle->text(), FWindow->eLink->text(),  FWindow->eName->text(),
-                         FWindow->ePass->text(),  FWindow->eNotes->Text(), FWindow->FRecKey};
+    const TRecord record {FWindow->eTitle->text(), FWindow->eLink->text(),  FWindow->eName->text(),
+                          FWindow->ePass->text(),  FWindow->eNotes->Text(), FWindow->FRecKey};
     const TDesktopKeys::TWindowId target = FPickTarget ? FPickTarget : FPrevious;
     if (Type(record, target))
         EndPick();

@@ -63,8 +63,8 @@ public:
         , FXdo(xdo_new(DisplayString(display)))
     {
         // The root window's property changes tell when another window becomes active.
-        auto *attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, FRoot),
-                                                           nullptr);
+        auto *attributes
+            = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, FRoot), nullptr);
         if (attributes) {
             const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(connection, FRoot, XCB_CW_EVENT_MASK, &mask);
@@ -152,9 +152,8 @@ public:
     bool PressKey(const QString &name, int delayMs) override
     {
         return FXdo
-               && xdo_send_keysequence_window(FXdo, CURRENTWINDOW, name.toLatin1().constData(),
-                                              useconds_t(delayMs) * 1000)
-                      == 0;
+            && xdo_send_keysequence_window(FXdo, CURRENTWINDOW, name.toLatin1().constData(), useconds_t(delayMs) * 1000)
+            == 0;
     }
 
     bool GrabKey(const QKeySequence &key) override
@@ -253,9 +252,8 @@ private:
     bool AnyKeyDown() const
     {
         auto *reply = xcb_query_keymap_reply(FConnection, xcb_query_keymap(FConnection), nullptr);
-        const bool down = reply && std::any_of(std::begin(reply->keys), std::end(reply->keys), [](uint8_t bits) {
-            return bits != 0;
-        });
+        const bool down = reply
+            && std::any_of(std::begin(reply->keys), std::end(reply->keys), [](uint8_t bits) { return bits != 0; });
         std::free(reply);
         return down;
     }

@@ -13,7 +13,7 @@ const QString Tag = QStringLiteral("autotype:");
 QString Placeholder(const QString &name, TStep &step)
 {
     const QString word = name.trimmed().toUpper();
-    static const QList<std::pair<QString, TStep>> fixed{
+    static const QList<std::pair<QString, TStep>> fixed {
         {QStringLiteral("USERNAME"), {TStepKind::UserName, {}, 0}},
         {QStringLiteral("PASSWORD"), {TStepKind::Password, {}, 0}},
         {QStringLiteral("TOTP"), {TStepKind::Totp, {}, 0}},
@@ -71,7 +71,8 @@ TParsed Parse(const QString &sequence)
         if (open > at)
             AddText(parsed.Steps, sequence.mid(at, open - at));
         // "{}}" is a closing brace; any other placeholder ends at the first "}".
-        const qsizetype close = sequence.indexOf(u'}', sequence.mid(open, 3) == QStringLiteral("{}}") ? open + 2 : open);
+        const qsizetype close
+            = sequence.indexOf(u'}', sequence.mid(open, 3) == QStringLiteral("{}}") ? open + 2 : open);
         if (close < 0)
             return {{}, QStringLiteral("The auto-type sequence has a { without its }.")};
         const QString name = sequence.mid(open + 1, close - open - 1);

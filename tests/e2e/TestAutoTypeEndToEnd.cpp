@@ -33,7 +33,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> FForms;
     const QString FPassword = QStringLiteral("password8");
 
-    static constexpr QPoint FirstLine{60, 32};
+    static constexpr QPoint FirstLine {60, 32};
 
     TDesktop &D() { return *FDesktop; }
     TProgram &P() { return *FProgram; }
@@ -136,13 +136,16 @@ private slots:
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QByteArray>("recorded");
         QTest::addColumn<int>("slowest"); // milliseconds the typing takes at least
-        QTest::newRow("user name, Tab, password, Enter") << "jane.doe" << "s3cret-pw" << "pin 1234"
-                                                         << QByteArray("jane.doe\ns3cret-pw\n") << 0;
+        QTest::newRow("user name, Tab, password, Enter") << "jane.doe"
+                                                         << "s3cret-pw"
+                                                         << "pin 1234" << QByteArray("jane.doe\ns3cret-pw\n") << 0;
         QTest::newRow("symbols and a letter the keyboard lacks")
             << QString::fromUtf8("zoë") << QString::fromUtf8("p@$$ w0rd!#%&*()_+{}|:\"<>?~é") << ""
             << QByteArray("zo\xc3\xab\np@$$ w0rd!#%&*()_+{}|:\"<>?~\xc3\xa9\n") << 0;
         QTest::newRow("a sequence of the entry's own, with a delay")
-            << "jane" << "pw" << "first line\nautotype: {USERNAME}-x{TAB}{DELAY 1500}{PASSWORD}{SPACE}!{ENTER}"
+            << "jane"
+            << "pw"
+            << "first line\nautotype: {USERNAME}-x{TAB}{DELAY 1500}{PASSWORD}{SPACE}!{ENTER}"
             << QByteArray("jane-x\npw !\n") << 1500;
     }
     void TypesIntoTheWindowBefore()
@@ -215,7 +218,8 @@ private slots:
         const uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
         const auto grab = [&](uint16_t locks) {
             xcb_generic_error_t *error = xcb_request_check(
-                other, xcb_grab_key_checked(other, 1, root, ctrlAlt | locks, a, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                other,
+                xcb_grab_key_checked(other, 1, root, ctrlAlt | locks, a, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
             std::free(error);
             return error == nullptr;
         };

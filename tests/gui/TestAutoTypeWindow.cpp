@@ -14,11 +14,11 @@ class TFakeDesktop : public TDesktopKeys
 public:
     QMap<TWindowId, QString> Titles; // the windows on the screen
     TWindowId Active = 0;
-    QString Typed;              // text as typed, keys as <Name>
-    TWindowId TypedInto = 0;    // the window that had the focus for the first key
-    bool Activates = true;      // whether the window manager lets a window be activated
-    int FocusLeavesAfter = -1;  // the focus goes elsewhere once this many characters are typed
-    QList<int> Delays;          // the delay asked for each key
+    QString Typed; // text as typed, keys as <Name>
+    TWindowId TypedInto = 0; // the window that had the focus for the first key
+    bool Activates = true; // whether the window manager lets a window be activated
+    int FocusLeavesAfter = -1; // the focus goes elsewhere once this many characters are typed
+    QList<int> Delays; // the delay asked for each key
     QSet<QKeySequence> HeldElsewhere;
     QKeySequence Grabbed;
 
@@ -37,7 +37,7 @@ public:
             Active = window;
         return Active == window;
     }
-    void ReleaseKeys() override {}
+    void ReleaseKeys() override { }
     bool TypeText(const char *utf8, int delayMs) override { return Type(QString::fromUtf8(utf8), delayMs); }
     bool PressKey(const QString &name, int delayMs) override { return Type('<' + name + '>', delayMs); }
     bool GrabKey(const QKeySequence &key) override
@@ -87,10 +87,7 @@ private:
         FDesktop->MakeActive(frmMain->winId());
     }
 
-    void SetNotes(const QString &notes)
-    {
-        frmMain->eNotes->setPlainText(notes);
-    }
+    void SetNotes(const QString &notes) { frmMain->eNotes->setPlainText(notes); }
 
     static void PressCtrlShiftV() { QTest::keyClick(frmMain, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); }
 
@@ -115,9 +112,9 @@ private slots:
         const QString windowChanged = QStringLiteral("The window changed; nothing was typed.");
         QTest::newRow("the default sequence") << "" << false << true << -1 << "user0<Tab>pass0<Return>"
                                               << QString::fromUtf8("Typed into \u201cExample Bank - Browser\u201d");
-        QTest::newRow("the notes' sequence") << "x\nautotype: {PASSWORD}{SPACE}{DELAY 0}{ENTER}" << false << true
-                                             << -1 << "pass0 <Return>"
-                                             << QString::fromUtf8("Typed into \u201cExample Bank - Browser\u201d");
+        QTest::newRow("the notes' sequence")
+            << "x\nautotype: {PASSWORD}{SPACE}{DELAY 0}{ENTER}" << false << true << -1 << "pass0 <Return>"
+            << QString::fromUtf8("Typed into \u201cExample Bank - Browser\u201d");
         QTest::newRow("the window is gone") << "" << true << true << -1 << "" << windowChanged;
         QTest::newRow("the window does not come forward") << "" << false << false << -1 << "" << windowChanged;
         QTest::newRow("the focus moves while typing")
@@ -202,7 +199,7 @@ private slots:
             if (!frmMain->Places->isRowHidden(row))
                 shown.append(frmMain->Places->item(row)->text().left(80).trimmed());
         }
-        QCOMPARE(shown, (QStringList{"Mail one", "Mail two"}));
+        QCOMPARE(shown, (QStringList {"Mail one", "Mail two"}));
         QVERIFY(frmMain->Places->hasFocus());
         QCOMPARE(frmMain->eTitle->text(), "Mail one"); // the first picked
         QCOMPARE(FDesktop->Active, TDesktopKeys::TWindowId(frmMain->winId()));
@@ -282,11 +279,14 @@ private slots:
         QTest::addColumn<QString>("delay");
         QTest::addColumn<QKeySequence>("globalKey");
         QTest::addColumn<int>("keyDelay");
-        QTest::newRow("as written") << "Meta+F8" << "0" << QKeySequence(Qt::META | Qt::Key_F8) << 0;
-        QTest::newRow("no global key") << "" << "1000" << QKeySequence() << 1000;
-        QTest::newRow("nonsense") << "Ctrl+Nokey" << "fast" << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A) << 10;
-        QTest::newRow("two keys, a delay too long") << "Ctrl+A, B" << "1001" << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A)
-                                                    << 10;
+        QTest::newRow("as written") << "Meta+F8"
+                                    << "0" << QKeySequence(Qt::META | Qt::Key_F8) << 0;
+        QTest::newRow("no global key") << ""
+                                       << "1000" << QKeySequence() << 1000;
+        QTest::newRow("nonsense") << "Ctrl+Nokey"
+                                  << "fast" << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A) << 10;
+        QTest::newRow("two keys, a delay too long") << "Ctrl+A, B"
+                                                    << "1001" << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A) << 10;
     }
     void SettingsFromTheFile()
     {

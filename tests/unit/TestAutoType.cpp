@@ -17,12 +17,21 @@ Q_DECLARE_METATYPE(TSteps)
 
 namespace {
 
-TStep Text(const QString &text) { return {TStepKind::Text, text, 0}; }
-TStep Key(const QString &name) { return {TStepKind::Key, name, 0}; }
-TStep Delay(int ms) { return {TStepKind::Delay, {}, ms}; }
-const TStep UserName{TStepKind::UserName, {}, 0};
-const TStep Password{TStepKind::Password, {}, 0};
-const TStep Totp{TStepKind::Totp, {}, 0};
+TStep Text(const QString &text)
+{
+    return {TStepKind::Text, text, 0};
+}
+TStep Key(const QString &name)
+{
+    return {TStepKind::Key, name, 0};
+}
+TStep Delay(int ms)
+{
+    return {TStepKind::Delay, {}, ms};
+}
+const TStep UserName {TStepKind::UserName, {}, 0};
+const TStep Password {TStepKind::Password, {}, 0};
+const TStep Totp {TStepKind::Totp, {}, 0};
 
 } // namespace
 
@@ -38,10 +47,11 @@ private slots:
         QTest::addColumn<QString>("sequence");
         QTest::newRow("no notes") << "" << Default;
         QTest::newRow("notes without the line") << "pin 1234\nautotype is nice" << Default;
-        QTest::newRow("a line of its own, blanks dropped")
-            << "pin 1234\n  autotype:  {USERNAME}{ENTER} \nmore" << "{USERNAME}{ENTER}";
+        QTest::newRow("a line of its own, blanks dropped") << "pin 1234\n  autotype:  {USERNAME}{ENTER} \nmore"
+                                                           << "{USERNAME}{ENTER}";
         QTest::newRow("the word without regard to case, the first line wins")
-            << "AutoType:{PASSWORD}\nautotype:{USERNAME}" << "{PASSWORD}";
+            << "AutoType:{PASSWORD}\nautotype:{USERNAME}"
+            << "{PASSWORD}";
         QTest::newRow("the word inside a line is not the line") << "see autotype:{TAB}" << Default;
     }
     void SequenceOfTheNotes()
@@ -56,27 +66,28 @@ private slots:
         QTest::addColumn<QString>("sequence");
         QTest::addColumn<TSteps>("steps");
         QTest::addColumn<QString>("error");
-        QTest::newRow("the default") << Default << TSteps{UserName, Key("Tab"), Password, Key("Return")} << "";
+        QTest::newRow("the default") << Default << TSteps {UserName, Key("Tab"), Password, Key("Return")} << "";
         QTest::newRow("every placeholder, any case, text between")
             << "{username}x{Tab}{PASSWORD} {TOTP}{enter}{DELAY 250}{SPACE}ok"
-            << TSteps{UserName, Text("x"), Key("Tab"), Password, Text(" "), Totp, Key("Return"), Delay(250),
-                      Text(" ok")}
+            << TSteps {UserName, Text("x"),     Key("Tab"), Password,   Text(" "),
+                       Totp,     Key("Return"), Delay(250), Text(" ok")}
             << "";
         QTest::newRow("plain text only, symbols and letters of any script")
-            << QString::fromUtf8("p@ss wörd;é") << TSteps{Text(QString::fromUtf8("p@ss wörd;é"))} << "";
-        QTest::newRow("braces by their placeholders") << "a{{}b{}}c" << TSteps{Text("a{b}c")} << "";
-        QTest::newRow("an empty sequence types nothing") << "" << TSteps{} << "";
-        QTest::newRow("the longest delay") << "{DELAY 10000}" << TSteps{Delay(10000)} << "";
-        QTest::newRow("unknown placeholder") << "{USERNAME}{URL}" << TSteps{}
-                                             << "Unknown auto-type placeholder {URL}.";
-        QTest::newRow("an empty placeholder") << "a{}b" << TSteps{} << "Unknown auto-type placeholder {}.";
-        QTest::newRow("a brace left open") << "{USERNAME}{TAB" << TSteps{}
-                                           << "The auto-type sequence has a { without its }.";
-        QTest::newRow("a delay too long") << "{DELAY 10001}" << TSteps{} << "{DELAY n} waits 0 to 10000 milliseconds.";
-        QTest::newRow("a delay below 0") << "{DELAY -1}" << TSteps{} << "{DELAY n} waits 0 to 10000 milliseconds.";
-        QTest::newRow("a delay that is no number") << "{DELAY soon}" << TSteps{}
-                                                   << "{DELAY n} waits 0 to 10000 milliseconds.";
-        QTest::newRow("a delay without its number") << "{DELAY}" << TSteps{} << "Unknown auto-type placeholder {DELAY}.";
+            << QString::fromUtf8("p@ss wörd;é") << TSteps {Text(QString::fromUtf8("p@ss wörd;é"))} << "";
+        QTest::newRow("braces by their placeholders") << "a{{}b{}}c" << TSteps {Text("a{b}c")} << "";
+        QTest::newRow("an empty sequence types nothing") << "" << TSteps {} << "";
+        QTest::newRow("the longest delay") << "{DELAY 10000}" << TSteps {Delay(10000)} << "";
+        QTest::newRow("unknown placeholder")
+            << "{USERNAME}{URL}" << TSteps {} << "Unknown auto-type placeholder {URL}.";
+        QTest::newRow("an empty placeholder") << "a{}b" << TSteps {} << "Unknown auto-type placeholder {}.";
+        QTest::newRow("a brace left open")
+            << "{USERNAME}{TAB" << TSteps {} << "The auto-type sequence has a { without its }.";
+        QTest::newRow("a delay too long") << "{DELAY 10001}" << TSteps {} << "{DELAY n} waits 0 to 10000 milliseconds.";
+        QTest::newRow("a delay below 0") << "{DELAY -1}" << TSteps {} << "{DELAY n} waits 0 to 10000 milliseconds.";
+        QTest::newRow("a delay that is no number")
+            << "{DELAY soon}" << TSteps {} << "{DELAY n} waits 0 to 10000 milliseconds.";
+        QTest::newRow("a delay without its number")
+            << "{DELAY}" << TSteps {} << "Unknown auto-type placeholder {DELAY}.";
     }
     void Parse()
     {
@@ -94,18 +105,27 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("the whole title, without regard to case")
-            << "Example Bank" << "" << "Log in - EXAMPLE bank - Mozilla Firefox" << true;
-        QTest::newRow("part of the title is not enough") << "Example Bank" << "" << "Example - Firefox" << false;
-        QTest::newRow("the link's host without www.")
-            << "My savings" << "https://www.Bank.example.com/login" << "bank.example.com/login - Chromium" << true;
-        QTest::newRow("a link without a scheme") << "My savings" << "shop.example.org/cart" << "Shop.Example.org"
-                                                 << true;
-        QTest::newRow("the host with www. is not shortened in the window")
-            << "My savings" << "https://bank.example.com" << "www.bank.example.co - Chromium" << false;
-        QTest::newRow("the link's path does not count") << "My savings" << "https://example.com/news"
+        QTest::newRow("the whole title, without regard to case") << "Example Bank"
+                                                                 << ""
+                                                                 << "Log in - EXAMPLE bank - Mozilla Firefox" << true;
+        QTest::newRow("part of the title is not enough") << "Example Bank"
+                                                         << ""
+                                                         << "Example - Firefox" << false;
+        QTest::newRow("the link's host without www.") << "My savings"
+                                                      << "https://www.Bank.example.com/login"
+                                                      << "bank.example.com/login - Chromium" << true;
+        QTest::newRow("a link without a scheme") << "My savings"
+                                                 << "shop.example.org/cart"
+                                                 << "Shop.Example.org" << true;
+        QTest::newRow("the host with www. is not shortened in the window") << "My savings"
+                                                                           << "https://bank.example.com"
+                                                                           << "www.bank.example.co - Chromium" << false;
+        QTest::newRow("the link's path does not count") << "My savings"
+                                                        << "https://example.com/news"
                                                         << "news - Firefox" << false;
-        QTest::newRow("a blank title and no link match nothing") << "   " << "" << "Any window" << false;
+        QTest::newRow("a blank title and no link match nothing") << "   "
+                                                                 << ""
+                                                                 << "Any window" << false;
     }
     void Matches()
     {
@@ -128,20 +148,20 @@ private slots:
         TIniFile ini(dir.filePath("hollyvane.ini"));
         TRecordStore store(ini, dat, 9, dimmer);
         store.WriteSetup({9, dimmer, 300000}, true);
-        const QList<std::pair<QString, QString>> entries{{"Mail account", "https://mail.example.net"},
-                                                         {"Old mail", "https://mail.example.net"},
-                                                         {"Bank", "https://www.bank.example.com"},
-                                                         {"Mail archive", "mail.example.net"}};
+        const QList<std::pair<QString, QString>> entries {{"Mail account", "https://mail.example.net"},
+                                                          {"Old mail", "https://mail.example.net"},
+                                                          {"Bank", "https://www.bank.example.com"},
+                                                          {"Mail archive", "mail.example.net"}};
         for (int i = 0; i < entries.size(); ++i) {
-            TRecord record{entries[i].first, entries[i].second, "name", "secret", {}, 0};
+            TRecord record {entries[i].first, entries[i].second, "name", "secret", {}, 0};
             store.WriteRecord(RecordSection(i), record, true);
         }
         store.DeleteRecord(RecordSection(1));
         const QStringList lines = store.ScanCatalogue().Lines;
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "Inbox - mail.example.net"), (QList<int>{0, 3}));
-        QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "bank.example.com: sign in"), (QList<int>{2}));
-        QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "Terminal"), QList<int>{});
+        QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "Inbox - mail.example.net"), (QList<int> {0, 3}));
+        QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "bank.example.com: sign in"), (QList<int> {2}));
+        QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "Terminal"), QList<int> {});
     }
 };
 
