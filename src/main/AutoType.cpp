@@ -49,9 +49,10 @@ TAutoType::TAutoType(TfrmMain *window, const TPlacesList &places, std::unique_pt
     : QObject(window)
     , FWindow(window)
     , FPlaces(places)
+    , FList(window->Places)
 {
     UseDesktop(std::move(desktop));
-    window->Places->installEventFilter(this);
+    FList->installEventFilter(this);
 }
 
 TAutoType::~TAutoType() = default;
@@ -151,11 +152,10 @@ void TAutoType::StartPick(TDesktopKeys::TWindowId target, const QList<int> &entr
 {
     FPickTarget = target;
     FWindow->eSearch->clear();
-    QListWidget *list = FWindow->Places;
     int first = -1;
-    for (int row = 0; row < list->count(); ++row) {
-        const bool shown = entries.isEmpty() || entries.contains(RecordNumberOf(list->item(row)));
-        list->setRowHidden(row, !shown);
+    for (int row = 0; row < FList->count(); ++row) {
+        const bool shown = entries.isEmpty() || entries.contains(RecordNumberOf(FList->item(row)));
+        FList->setRowHidden(row, !shown);
         if (shown && first < 0 && !entries.isEmpty())
             first = row;
     }
@@ -168,8 +168,8 @@ void TAutoType::StartPick(TDesktopKeys::TWindowId target, const QList<int> &entr
         FWindow->eSearch->setFocus(Qt::OtherFocusReason);
         FWindow->ShowStatus(QStringLiteral("No entry for %1: pick one and press Enter to type it there").arg(title));
     } else {
-        list->setFocus(Qt::OtherFocusReason);
-        list->setCurrentRow(first); // a pick, as a click on it
+        FList->setFocus(Qt::OtherFocusReason);
+        FList->setCurrentRow(first); // a pick, as a click on it
         FWindow->ShowStatus(QStringLiteral("%1 entries for %2: press Enter on one to type it there")
                                 .arg(QString::number(entries.size()), title));
     }
@@ -179,19 +179,19 @@ void TAutoType::EndPick()
 {
     if (std::exchange(FPickTarget, 0) == 0)
         return;
-    QListWidget *list = FWindow->Places;
-    for (int row = 0; row < list->count(); ++row)
-        list->setRowHidden(row, false);
+    for (int row = 0; row < FList->count(); ++row)
+        FList->setRowHidden(row, false);
 }
 
 bool TAutoType::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != FWindow->Places || event->type() != QEvent::KeyPress || FPickTarget == 0)
+    // The list's events come also while the window goes, its own members gone: none is touched then.
+    if (event->type() != QEvent::KeyPress || FPickTarget == 0 || watched != FList)
         return false;
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
-    if (!FWindow->Places->selectedItems().isEmpty())
+    if (!FList->selectedItems().isEmpty())
         CatchAtEdge([this] { TypeIntoPreviousWindow(); });
     return true;
 }

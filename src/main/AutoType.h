@@ -11,6 +11,7 @@
 #include <optional>
 
 class TfrmMain;
+class QListWidget;
 class TPlacesList;
 struct TRecord;
 
@@ -61,6 +62,7 @@ private:
 
     TfrmMain *FWindow;
     const TPlacesList &FPlaces;
+    QListWidget *FList; // the window's list of titles
     std::unique_ptr<TDesktopKeys> FDesktop;
     TOneTimeCode FOneTimeCode;
     TDesktopKeys::TWindowId FPrevious = 0;
