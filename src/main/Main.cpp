@@ -3,6 +3,7 @@
 #include "ui_Main.h"
 
 #include "AccessibleWindow.h"
+#include "AutoType.h"
 #include "DeleteUndo.h"
 #include "DisabledMnemonics.h"
 #include "EditorIcons.h"
@@ -159,6 +160,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     eTitle->installEventFilter(this);
     FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
     OneTimeCode = new TOneTimeCodeView(this, FSecretClipboard);
+    FAutoType = new TAutoType(this, *FPlaces, TDesktopKeys::ForThisSession());
     new TShortcutMap(this, FSearch);
     new TDisabledMnemonics(this);
     FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));
@@ -253,6 +255,7 @@ void TfrmMain::FormShow()
     ShowStatus(WindowSystemLimits());
     btnClearClick();
     FCount = LoadCatalogue();
+    FAutoType->Start();
     // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
     eTitle->setFocus();
 }

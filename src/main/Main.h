@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class TAutoType;
 class TDeleteUndo;
 class TIniFile;
 class TNotesEdit;
@@ -115,6 +116,7 @@ public:
 
     bool IsStayOnTop() const;
     TWindowSettings &Settings() { return *FSettings; }
+    TAutoType &AutoType() { return *FAutoType; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -142,6 +144,7 @@ private:
     TPlacesSearch *FSearch;
     TWindowSettings *FSettings;
     TDeleteUndo *FDeleteUndo;
+    TAutoType *FAutoType;
     bool FShown = false;
     bool FSelectionChanged = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShortcutMap.h"
 
+#include "AutoType.h"
 #include "HandlerEdge.h"
 #include "Main.h"
 #include "OneTimeCodeView.h"
@@ -53,6 +54,7 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Bind(Qt::CTRL | Qt::SHIFT | Qt::Key_T, w.OneTimeCode->Field(), QStringLiteral("Copy the one-time code"),
          [&w] { w.OneTimeCode->CopyCode(); });
     Bind(Qt::CTRL | Qt::SHIFT | Qt::Key_Q, nullptr, QString(), [&w] { w.OneTimeCode->ReadQrFromScreen(); });
+    Bind(Qt::CTRL | Qt::SHIFT | Qt::Key_V, nullptr, QString(), [&w] { w.AutoType().TypeIntoPreviousWindow(); });
     // The Delete key alone: the platform's Delete sequence holds Ctrl+D on X11, which is the die's.
     const QKeySequence del(Qt::Key_Delete);
     auto *remove = new QShortcut(del, w.Places);

@@ -10,6 +10,9 @@ namespace {
 
 const QString Geometry = QStringLiteral("Window/Geometry");
 const QString OnTop = QStringLiteral("Window/StayOnTop");
+const QString AutoTypeOn = QStringLiteral("AutoType/Enabled");
+const QString AutoTypeKey = QStringLiteral("AutoType/GlobalKey");
+const QString AutoTypeDelay = QStringLiteral("AutoType/KeyDelay");
 
 } // namespace
 
@@ -53,6 +56,31 @@ TGeneratorOptions TWindowSettings::Generator() const
 void TWindowSettings::SetGenerator(const TGeneratorOptions &options)
 {
     GeneratorSettings::Write(FSettings, options);
+}
+
+TAutoTypeSettings TWindowSettings::AutoType() const
+{
+    TAutoTypeSettings settings;
+    settings.Enabled = FSettings.value(AutoTypeOn, settings.Enabled).toBool();
+    if (FSettings.contains(AutoTypeKey)) {
+        const QString text = FSettings.value(AutoTypeKey).toString();
+        const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+        if (text.trimmed().isEmpty() || (key.count() == 1 && key[0].key() != Qt::Key_unknown))
+            settings.GlobalKey = key;
+    }
+    bool ok = false;
+    const int delay = FSettings.value(AutoTypeDelay).toInt(&ok);
+    if (ok && delay >= 0 && delay <= TAutoTypeSettings::LongestKeyDelay)
+        settings.KeyDelay = delay;
+    return settings;
+}
+
+void TWindowSettings::SetAutoType(const TAutoTypeSettings &settings)
+{
+    FSettings.setValue(AutoTypeOn, settings.Enabled);
+    FSettings.setValue(AutoTypeKey, settings.GlobalKey.toString(QKeySequence::PortableText));
+    FSettings.setValue(AutoTypeDelay, settings.KeyDelay);
+    FSettings.sync();
 }
 
 bool TWindowSettings::eventFilter(QObject *watched, QEvent *event)
