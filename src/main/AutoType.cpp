@@ -11,12 +11,14 @@
 #include "AutoTypeSequence.h"
 #include "HandlerEdge.h"
 #include "IniFile.h"
+#include "OneTimeCode.h"
 #include "RecordStore.h"
 #include "SysUtils.h"
 #include "TitleSearch.h"
 #include "iDat.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,11 +68,6 @@ void TAutoType::UseDesktop(std::unique_ptr<TDesktopKeys> desktop)
     connect(FDesktop.get(), &TDesktopKeys::ActiveWindowChanged, this, Guarded(this, &TAutoType::RememberActiveWindow));
     connect(FDesktop.get(), &TDesktopKeys::GlobalKeyPressed, this, Guarded(this, &TAutoType::GlobalKey));
     RememberActiveWindow();
-}
-
-void TAutoType::SetOneTimeCode(TOneTimeCode code)
-{
-    FOneTimeCode = std::move(code);
 }
 
 void TAutoType::Start()
@@ -211,12 +208,15 @@ bool TAutoType::Type(const TRecord &record, TDesktopKeys::TWindowId target)
         FWindow->ShowStatus(sequence.Error);
         return false;
     }
-    std::optional<QString> code;
+    QString code;
     if (std::any_of(sequence.Steps.begin(), sequence.Steps.end(),
                     [](const TStep &step) { return step.Kind == TStepKind::Totp; })) {
-        code = FOneTimeCode ? FOneTimeCode(record) : std::nullopt;
-        if (!code) {
-            FWindow->ShowStatus(QStringLiteral("This entry has no one-time code; nothing was typed."));
+        QString error;
+        code = OneTimeCode::KeyCode(record, QDateTime::currentSecsSinceEpoch(), error);
+        if (code.isEmpty()) {
+            FWindow->ShowStatus(OneTimeCode::KeyLine(record.Notes).isEmpty()
+                                    ? QStringLiteral("This entry has no one-time code; nothing was typed.")
+                                    : error);
             return false;
         }
     }
@@ -245,7 +245,7 @@ bool TAutoType::Type(const TRecord &record, TDesktopKeys::TWindowId target)
             done = TypeWhileActive(record.Pass, target, delay, typed);
             break;
         case TStepKind::Totp:
-            done = TypeWhileActive(*code, target, delay, typed);
+            done = TypeWhileActive(code, target, delay, typed);
             break;
         case TStepKind::Key:
             done = FDesktop->ActiveWindow() == target && FDesktop->PressKey(step.Text, delay);

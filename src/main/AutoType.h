@@ -6,9 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class TfrmMain;
 class QListWidget;
@@ -25,9 +23,6 @@ struct TRecord;
 class TAutoType : public QObject
 {
 public:
-    // An entry's current one-time code; none when it has no code.
-    using TOneTimeCode = std::function<std::optional<QString>(const TRecord &)>;
-
     TAutoType(TfrmMain *window, const TPlacesList &places, std::unique_ptr<TDesktopKeys> desktop);
     ~TAutoType() override;
 
@@ -37,8 +32,6 @@ public:
     // Once the vault is open: the global key taken, as the settings say; a key another program
     // holds is reported on the bottom line.
     void Start();
-    // Where {TOTP} gets its code; without one, a sequence with {TOTP} types nothing.
-    void SetOneTimeCode(TOneTimeCode code);
     // The desktop to type into, in place of the session's.
     void UseDesktop(std::unique_ptr<TDesktopKeys> desktop);
 
@@ -64,7 +57,6 @@ private:
     const TPlacesList &FPlaces;
     QListWidget *FList; // the window's list of titles
     std::unique_ptr<TDesktopKeys> FDesktop;
-    TOneTimeCode FOneTimeCode;
     TDesktopKeys::TWindowId FPrevious = 0;
     TDesktopKeys::TWindowId FPickTarget = 0;
 };

@@ -3,8 +3,10 @@
 
 #include "AutoType.h"
 #include "DesktopKeys.h"
+#include "OneTimeCode.h"
 #include "WindowSettings.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QSettings>
 
@@ -148,17 +150,19 @@ private slots:
             QCOMPARE(FDesktop->TypedInto, Browser);
     }
 
-    // {TOTP} types the code that the one-time code source gives for the entry.
-    void OneTimeCodeFromItsSource()
+    // {TOTP} types the current code of the entry's key line (a day-long period, so the code
+    // cannot turn over between typing and checking).
+    void OneTimeCodeFromTheKeyLine()
     {
         Open({"Example Bank"});
-        frmMain->AutoType().SetOneTimeCode([](const TRecord &record) {
-            return record.Name == "user0" ? std::optional<QString>("123456") : std::nullopt;
-        });
         F->Pick(0);
-        SetNotes("autotype: {USERNAME}{TAB}{TOTP}");
+        const QString key = QStringLiteral("otpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP&period=86400");
+        SetNotes("autotype: {USERNAME}{TAB}{TOTP}\n" + key);
         PressCtrlShiftV();
-        QCOMPARE(FDesktop->Typed, "user0<Tab>123456");
+        QString error;
+        const QString code = TOneTimeKey::Parse(key, error).Code(QDateTime::currentSecsSinceEpoch());
+        QCOMPARE(code.size(), 6);
+        QCOMPARE(FDesktop->Typed, "user0<Tab>" + code);
     }
 
     // Nothing goes into this program's own window, nor anywhere without a picked entry, nor
