@@ -24,6 +24,7 @@ class TProtectionIndicator;
 class TPlacesSearch;
 class TWindowSettings;
 class TSecretClipboard;
+class TStatusLine;
 struct TRecord;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -59,7 +60,7 @@ public:
 
     void ToggleStayOnTop();
     void EditGeneratorOptions();
-    // The bottom line: the count of a search's matches, what a copy did.
+    // The bottom line's lasting text: the count of a search's matches.
     void ShowStatus(const QString &text);
 
     // Idle timer
@@ -93,7 +94,7 @@ public:
     QPushButton *btnClear;
     QPushButton *btnDelete;
     QPushButton *btnGo;
-    QLabel *lblStatus;
+    TStatusLine *lblStatus;
     QTimer *Timer1;
     QAction *actRevealPass;
     QAction *actGeneratePass;

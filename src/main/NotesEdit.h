@@ -18,6 +18,12 @@ public:
 
     // The text as typed: lines separated by "\n", every other character as it stands.
     QString Text() const;
+    // The characters used, line breaks included.
+    int Length() const;
+
+signals:
+    // A paste held to the room left: the number of its characters left out.
+    void PasteCut(int cut);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
