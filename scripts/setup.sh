@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland weston libsodium-dev libzxcvbn-dev
-    fonts-wine fonts-dejavu-core
+    fonts-wine fonts-dejavu-core diceware
 )
 if [[ ${1:-} != run ]]; then
     packages+=(
