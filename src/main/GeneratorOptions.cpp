@@ -116,6 +116,11 @@ void TfrmGeneratorOptions::Preview()
     else
         password = GeneratePassword(Options());
     lblPreview->setText(password);
+    // As wide as the longest password of characters, so that the box keeps its size as the preview
+    // changes; a longer passphrase widens it.
+    const QFontMetrics metrics = lblPreview->fontMetrics();
+    lblPreview->setMinimumWidth(std::max(metrics.horizontalAdvance(QString(TGeneratorOptions::MaxLength, u'W')),
+                                         metrics.horizontalAdvance(password)));
     if (password.isEmpty()) {
         lblStrength->clear();
     } else {
