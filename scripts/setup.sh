@@ -12,6 +12,7 @@ packages=(
     liboath-dev libzbar-dev libqrencode-dev
     libxdo-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev
     fonts-wine fonts-dejavu-core
+    fonts-wine fonts-dejavu-core diceware
 )
 if [[ ${1:-} != run ]]; then
     packages+=(

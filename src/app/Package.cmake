@@ -57,8 +57,9 @@ master password. It is one small window that stays above the others, with
 the sorted titles on the left and the entry picked on the right.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# hollyvane-cli's completion is a bash-completion script.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+# hollyvane-cli's completion is a bash-completion script; the generator's passphrases take their
+# words from the EFF's list in diceware, read where that package puts it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, diceware")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -3,6 +3,7 @@
 
 #include "EditorIcons.h"
 #include "Main.h"
+#include "StatusLine.h"
 
 #include "SecretAccessibility.h"
 

@@ -6,7 +6,7 @@
 #include "NewPass.h"
 #include "PlacesList.h"
 #include "ProtectionIndicator.h"
-#include "WindowLook.h"
+#include "StatusLine.h"
 
 #include "Dialogs.h"
 #include "IniFile.h"
@@ -14,8 +14,6 @@
 #include "RecordStore.h"
 #include "VaultOpening.h"
 #include "iDat.h"
-
-#include <QLabel>
 
 namespace {
 
@@ -51,8 +49,7 @@ void TfrmMain::CtrlG()
     FDimmer = dmiDat->GetDimmer();
     RestartIdleTimer(FTimeout);
     Protection->Show(TProtectionIndicator::ProtectionOf(true, ini.IsSealed()));
-    SetTextColour(lblStat, QColor(0, 128, 128));
-    lblStat->setText(QStringLiteral("Password changed"));
+    lblStatus->ShowBriefly(QStringLiteral("Password changed"));
 }
 
 void TfrmMain::SetFirstPassword()
@@ -77,6 +74,5 @@ void TfrmMain::SetFirstPassword()
     FDimmer = dmiDat->GetDimmer();
     RestartIdleTimer(FTimeout);
     Protection->Show(TProtection::Sealed);
-    SetTextColour(lblStat, QColor(0, 128, 128));
-    lblStat->setText(QStringLiteral("Password set"));
+    lblStatus->ShowBriefly(QStringLiteral("Password set"));
 }

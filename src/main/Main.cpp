@@ -9,6 +9,8 @@
 #include "EditorIcons.h"
 #include "GeneratorOptions.h"
 #include "IdleActivity.h"
+#include "IdleWarning.h"
+#include "NotesCounter.h"
 #include "NotesEdit.h"
 #include "OneLineValidator.h"
 #include "OneTimeCodeView.h"
@@ -83,6 +85,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     btnClear = FUi->btnClear;
     btnDelete = FUi->btnDelete;
     btnGo = FUi->btnGo;
+    new TNotesCounter(eNotes, lblStatus);
 
     FSettings = new TWindowSettings(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -170,6 +173,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
     Timer1->start(300000);
     new TIdleActivity(Timer1);
+    new TIdleWarning(Timer1, this, lblStatus);
 
     FDataFile = dataFile.isEmpty() ? DataFilePath(QStringLiteral(".ini")) : dataFile;
     FSeed = 0;
@@ -236,7 +240,7 @@ void TfrmMain::NewEntry()
 
 void TfrmMain::ShowStatus(const QString &text)
 {
-    lblStatus->setText(text);
+    lblStatus->Show(text);
 }
 
 // --- Showing the catalogue and picking an entry ---------------------------------------------
@@ -376,8 +380,9 @@ void TfrmMain::CopyField(const QLineEdit *field, const QString &what)
     // see, holds the copy on the way.
     const QString copied = Trim(field->text());
     FSecretClipboard->Copy(copied);
-    if (!copied.isEmpty())
-        ShowStatus(QStringLiteral("%1 copied; cleared in %2 seconds").arg(what, QString::number(ClearedAfter)));
+    const QString message = QStringLiteral("%1 copied; cleared in %2 seconds").arg(what).arg(ClearedAfter);
+    if (!copied.isEmpty()) // the message goes with the copy
+        lblStatus->ShowUntil(message, FSecretClipboard->ClearTimer());
 }
 
 void TfrmMain::sbCopyNameClick()
@@ -428,6 +433,8 @@ void TfrmMain::CtrlI()
     FTimeout = number * 60000;
     RestartIdleTimer(FTimeout);
     WriteSetup(false);
+    lblStatus->ShowBriefly(
+        QStringLiteral("Hollyvane ends after %1 idle minute%2").arg(number).arg(number > 1 ? "s" : ""));
 }
 
 void TfrmMain::ToggleStayOnTop()
@@ -435,9 +442,9 @@ void TfrmMain::ToggleStayOnTop()
     FSettings->SetStayOnTop(!IsStayOnTop());
     SetStayOnTop(FSettings->StayOnTop());
     const QString limits = WindowSystemLimits();
-    ShowStatus(!limits.isEmpty() ? limits
-               : IsStayOnTop()   ? QStringLiteral("The window stays on top")
-                                 : QStringLiteral("The window no longer stays on top"));
+    lblStatus->ShowBriefly(!limits.isEmpty() ? limits
+                           : IsStayOnTop()   ? QStringLiteral("The window stays on top")
+                                             : QStringLiteral("The window no longer stays on top"));
 }
 
 void TfrmMain::EditGeneratorOptions()

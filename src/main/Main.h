@@ -26,6 +26,7 @@ class TProtectionIndicator;
 class TPlacesSearch;
 class TWindowSettings;
 class TSecretClipboard;
+class TStatusLine;
 struct TRecord;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -61,7 +62,7 @@ public:
 
     void ToggleStayOnTop();
     void EditGeneratorOptions();
-    // The bottom line: the count of a search's matches, what a copy did.
+    // The bottom line's lasting text: the count of a search's matches.
     void ShowStatus(const QString &text);
 
     // Idle timer
@@ -95,7 +96,7 @@ public:
     QPushButton *btnClear;
     QPushButton *btnDelete;
     QPushButton *btnGo;
-    QLabel *lblStatus;
+    TStatusLine *lblStatus;
     QTimer *Timer1;
     QAction *actRevealPass;
     QAction *actGeneratePass;

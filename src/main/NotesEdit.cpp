@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 
+#include <algorithm>
+
 QString TNotesEdit::Text() const
 {
     QString text = document()->toRawText();
@@ -13,10 +15,14 @@ QString TNotesEdit::Text() const
     return text;
 }
 
+int TNotesEdit::Length() const
+{
+    return document()->characterCount() - 1; // the document ends in one paragraph mark
+}
+
 int TNotesEdit::Room() const
 {
-    const int used = document()->characterCount() - 1; // the document ends in one paragraph mark
-    return MaxLength - used + int(textCursor().selectedText().size());
+    return MaxLength - Length() + int(textCursor().selectedText().size());
 }
 
 void TNotesEdit::keyPressEvent(QKeyEvent *event)
@@ -33,10 +39,11 @@ void TNotesEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!source->hasText())
         return;
-    const int room = Room();
-    if (room <= 0)
-        return;
+    const int room = std::max(Room(), 0);
     QString text = source->text();
     text.remove(u'\r');
-    insertPlainText(text.left(room));
+    if (text.size() > room)
+        emit PasteCut(int(text.size()) - room);
+    if (room > 0)
+        insertPlainText(text.left(room));
 }

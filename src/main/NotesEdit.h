@@ -20,6 +20,12 @@ public:
     QString Text() const;
     // Room of this many pixels above the text, for a control that shows over it.
     void SetTopRoom(int pixels) { setViewportMargins(0, pixels, 0, 0); }
+    // The characters used, line breaks included.
+    int Length() const;
+
+signals:
+    // A paste held to the room left: the number of its characters left out.
+    void PasteCut(int cut);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -9,7 +9,7 @@ class QLineEdit;
 class QListWidget;
 class TPlacesList;
 
-// The search field above the list. Typing filters the list at once and the status line counts
+// The search field above the list. Typing filters the list at once and the bottom line counts
 // what it shows; Enter and Down pick the first entry shown (as a click on it would) and move to
 // the list; Escape empties the search and the whole list comes back.
 class TPlacesSearch : public QObject

@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "ProtectionIndicator.h"
+#include "StatusLine.h"
 #include "WindowSettings.h"
 
 #include "Dialogs.h"
@@ -51,4 +52,6 @@ void TfrmMain::CtrlE()
     ini.SetSealed(seal);
     ini.UpdateFile();
     Protection->Show(seal ? TProtection::Sealed : TProtection::WindowsFormat);
+    lblStatus->ShowBriefly(seal ? QStringLiteral("Vault sealed")
+                                : QStringLiteral("Vault unsealed: back in the Windows format"));
 }

@@ -5,13 +5,15 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
-std::function<void(const QUrl &)> &Handler()
+std::function<bool(const QUrl &)> &Handler()
 {
-    static std::function<void(const QUrl &)> handler;
+    static std::function<bool(const QUrl &)> handler;
     return handler;
 }
 
@@ -52,6 +54,35 @@ QUrl LocalFileUrl(const QString &path)
     return QUrl::fromLocalFile(QDir::current().absoluteFilePath(path));
 }
 
+// Whether a program is there for web links. Qt hands them to the browser that $DEFAULT_BROWSER or
+// $BROWSER names, else to xdg-open, which starts the scheme's default application, else the
+// system's browser (x-www-browser, www-browser on Debian); xdg-open without any of them ends
+// without a word. Without xdg-open, Qt says itself that nothing was started.
+bool HasWebBrowser(const QString &scheme)
+{
+    if (!qEnvironmentVariableIsEmpty("DEFAULT_BROWSER") || !qEnvironmentVariableIsEmpty("BROWSER"))
+        return true;
+    for (const char *browser : {"x-www-browser", "www-browser"}) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(browser)).isEmpty())
+            return true;
+    }
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty())
+        return true;
+    QProcess query;
+    query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), "x-scheme-handler/" + scheme});
+    return query.waitForFinished(5000) && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool Open(const QUrl &url, bool web)
+{
+    if (Handler())
+        return Handler()(url);
+    if (web && !HasWebBrowser(url.scheme()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
 bool UserAllows(const QString &link)
 {
     return MessageDlg(link + QStringLiteral("\n\nOpen this link with the program the desktop chooses for it?"),
@@ -64,8 +95,9 @@ bool UserAllows(const QString &link)
 void ShellOpen(const QString &link)
 {
     const QString scheme = SchemeOf(link);
+    const bool web = scheme == u"http" || scheme == u"https" || (scheme.isEmpty() && !IsLocalPath(link));
     QUrl url;
-    if (scheme == u"http" || scheme == u"https" || (scheme.isEmpty() && !IsLocalPath(link))) {
+    if (web) {
         url = WebAddress(scheme.isEmpty() ? QStringLiteral("https://") + link : link);
         if (url.isEmpty()) {
             MessageDlg(QStringLiteral("This is not a web address: ") + link, TMsgDlgType::Error, mbOK, 0);
@@ -76,13 +108,13 @@ void ShellOpen(const QString &link)
     } else {
         url = scheme.isEmpty() ? LocalFileUrl(link) : QUrl(link, QUrl::TolerantMode);
     }
-    if (Handler())
-        Handler()(url);
-    else
-        QDesktopServices::openUrl(url);
+    if (!Open(url, web))
+        MessageDlg(web ? QStringLiteral("No web browser is set up to open links.")
+                       : QStringLiteral("No program is set up to open this link."),
+                   TMsgDlgType::Error, mbOK, 0);
 }
 
-void SetShellOpenHandler(std::function<void(const QUrl &)> handler)
+void SetShellOpenHandler(std::function<bool(const QUrl &)> handler)
 {
     Handler() = std::move(handler);
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PasswordGenerator.h"
 
+#include "Exceptions.h"
 #include "SecureMemory.h"
+
+#include <QFile>
 
 #include <sodium.h>
 
@@ -39,13 +42,61 @@ TGeneratorOptions TGeneratorOptions::Checked() const
     checked.Length = std::clamp(Length, MinLength, MaxLength);
     if (std::none_of(Classes.begin(), Classes.end(), [](bool chosen) { return chosen; }))
         checked.Classes = TGeneratorOptions().Classes;
+    checked.Words = std::clamp(Words, MinWords, MaxWords);
+    if (!Separators.contains(Separator))
+        checked.Separator = TGeneratorOptions().Separator;
     return checked;
+}
+
+namespace WordList {
+
+QStringList Read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList words;
+    while (!file.atEnd()) {
+        const QString word = QString::fromUtf8(file.readLine()).section(u'\t', -1).trimmed();
+        if (!word.isEmpty())
+            words.append(word);
+    }
+    return words;
+}
+
+QString Missing()
+{
+    return QStringLiteral("The word list %1 cannot be read: install the package diceware for passphrases, or "
+                          "choose characters in the generator's options.")
+        .arg(Path);
+}
+
+const QStringList &Words()
+{
+    static const QStringList words = Read(Path);
+    return words;
+}
+
+} // namespace WordList
+
+QString GeneratePassphrase(const QStringList &list, int words, QChar separator)
+{
+    InitSodium();
+    QStringList drawn;
+    for (int i = 0; i < words; ++i)
+        drawn.append(list[qsizetype(randombytes_uniform(std::uint32_t(list.size())))]);
+    return drawn.join(separator);
 }
 
 QString GeneratePassword(const TGeneratorOptions &wanted)
 {
     InitSodium();
     const TGeneratorOptions options = wanted.Checked();
+    if (options.Passphrase) {
+        if (WordList::Words().isEmpty())
+            throw Exception(WordList::Missing());
+        return GeneratePassphrase(WordList::Words(), options.Words, options.Separator);
+    }
     QString alphabet;
     for (size_t i = 0; i < Classes.size(); ++i) {
         if (options.Classes[i])

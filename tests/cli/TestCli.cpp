@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "FileLock.h"
 #include "MemoryScan.h"
+#include "PasswordGenerator.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -1013,6 +1014,23 @@ private slots:
         run = Cli({"generate", "--length", "30"}, {});
         QVERIFY2(QRegularExpression("^\\S{30}\n$").match(run.Out).hasMatch(), qPrintable(run.Out));
         QVERIFY(run.Out.contains(QRegularExpression("[A-Za-z]")));
+    }
+
+    // Set to words in the window, generate prints a passphrase from the word list; --length
+    // still asks for characters.
+    void GenerateFollowsThePassphraseMode()
+    {
+        QVERIFY(QDir().mkpath(ConfigPath() + "/hollyvane"));
+        TestSupport::WriteBytes(ConfigPath() + "/hollyvane/hollyvane.conf",
+                                "[Generator]\nPassphrase=true\nWords=4\nSeparator=_\n");
+        TRun run = Cli({"generate"}, {});
+        QCOMPARE(run.Code, 0);
+        const QStringList words = run.Out.chopped(1).split(u'_');
+        QCOMPARE(words.size(), 4);
+        for (const QString &word : words)
+            QVERIFY2(WordList::Words().contains(word), qPrintable(run.Out));
+        run = Cli({"generate", "--length", "30"}, {});
+        QVERIFY2(QRegularExpression("^\\S{30}\n$").match(run.Out).hasMatch(), qPrintable(run.Out));
     }
 };
 

@@ -97,12 +97,15 @@ QString TDesktop::Run(const QString &program, const QStringList &arguments, int 
 
 QString TDesktop::WaitForWindow(const QString &caption, int timeoutMs) const
 {
+    return WaitForWindowMatching("^" + QRegularExpression::escape(caption) + "$", timeoutMs);
+}
+
+QString TDesktop::WaitForWindowMatching(const QString &pattern, int timeoutMs) const
+{
     QString id;
     WaitFor(
         [&] {
-            id = Run("xdotool", {"search", "--onlyvisible", "--name",
-                                 "^" + QRegularExpression::escape(caption) + "$"})
-                     .section(u'\n', 0, 0);
+            id = Run("xdotool", {"search", "--onlyvisible", "--name", pattern}).section(u'\n', 0, 0);
             return !id.isEmpty();
         },
         timeoutMs);

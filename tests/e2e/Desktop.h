@@ -27,6 +27,8 @@ public:
 
     // The id of the visible window with exactly this caption, or an empty text after the timeout.
     QString WaitForWindow(const QString &caption, int timeoutMs = 10000) const;
+    // The same for a caption that matches the regular expression.
+    QString WaitForWindowMatching(const QString &pattern, int timeoutMs = 10000) const;
     bool WaitUntilGone(const QString &caption, int timeoutMs = 10000) const;
     QStringList VisibleCaptions() const;
 

@@ -62,6 +62,8 @@ private:
     static constexpr QPoint PasswordEye{563, 155};
     static constexpr QPoint CopyPassword{588, 155};
     static constexpr QPoint NotesBox{440, 220};
+    // The main window's caption while the idle end counts down.
+    static inline const QString CountingDown = QStringLiteral("^Hollyvane ends in [0-9]+ s — any key keeps it open$");
 
     TDesktop &D() { return *FDesktop; }
     TProgram &P() { return *FProgram; }
@@ -132,6 +134,12 @@ private:
     {
         const QImage image = Grab(window);
         return image.copy(image.width() - 156, image.height() - 16, 156, 16);
+    }
+    // The bottom line's messages, left of the protection.
+    QImage BottomLineStart(const QString &window)
+    {
+        const QImage image = Grab(window);
+        return image.copy(4, image.height() - 16, image.width() - 4 - 160, 16);
     }
     // Nothing drawn: every pixel the same.
     static bool IsBlank(const QImage &image)
@@ -404,25 +412,104 @@ private slots:
     }
 
     // Typing is work: it keeps the run alive past the idle time, which ends the run once the
-    // keys stop, without saving what was typed.
+    // keys stop, without saving what was typed. An idle time this short is all in the last 30
+    // seconds: the title counts it down throughout.
     void TypingKeepsTheRunAlive()
     {
         WriteVault({"Example bank"}, 6000);
         const QByteArray before = ReadBytes(P().IniPath());
         P().Start();
         Unlock(FPassword);
-        const QString window = MainWindow();
+        const QString window = D().WaitForWindowMatching(CountingDown);
+        QVERIFY(!window.isEmpty());
         D().Click(window, LinkField.x(), LinkField.y());
         QElapsedTimer typing;
         typing.start();
         while (typing.elapsed() < 10000)
             D().Type(window, "typing keeps it open ");
-        QVERIFY(D().VisibleCaptions().contains("Hollyvane"));
+        QVERIFY(!D().WaitForWindowMatching(CountingDown).isEmpty());
         QElapsedTimer idle;
         idle.start();
         QCOMPARE(P().WaitForExit(10000), 100);
         QVERIFY2(idle.elapsed() > 4000, qPrintable(QString::number(idle.elapsed())));
         QCOMPARE(ReadBytes(P().IniPath()), before);
+    }
+
+    // In the idle time's last 30 seconds the title (the taskbar's text) counts down; a key keeps
+    // the run alive and brings the title back.
+    void IdleEndWarnsInTheTitle()
+    {
+        WriteVault({"Example bank"}, 34000);
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        QCOMPARE(D().WaitForWindow("Hollyvane ends in 30 s — any key keeps it open", 8000), window);
+        D().Keys(window, {"End"});
+        QCOMPARE(D().WaitForWindow("Hollyvane", 3000), window);
+        QVERIFY(D().WaitForWindowMatching(CountingDown, 2000).isEmpty()); // 4 seconds to go before the next
+        CloseMainWindow(0);
+    }
+
+    // A copy's message stays in the bottom line while the clipboard holds the copy, and goes with it.
+    void CopyMessageGoesAtTheClear()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        QTRY_VERIFY(IsBlank(BottomLineStart(window)));
+        D().Keys(window, {"ctrl+c"});
+        QTRY_COMPARE(D().Selection("clipboard"), QStringLiteral("pass0"));
+        QTRY_VERIFY(!IsBlank(BottomLineStart(window)));
+        QTRY_COMPARE_WITH_TIMEOUT(D().Selection("clipboard"), QString(), 35000);
+        QTRY_VERIFY(IsBlank(BottomLineStart(window)));
+        CloseMainWindow(0);
+    }
+
+    // Go To Site hands the link to the desktop's browser; without one a box says so, and the
+    // window goes on.
+    void GoToSiteWithOrWithoutABrowser_data()
+    {
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("$BROWSER") << true;
+        QTest::newRow("none") << false;
+    }
+    void GoToSiteWithOrWithoutABrowser()
+    {
+        QFETCH(bool, browser);
+        WriteVault({"Example bank"});
+        const QString tools = QDir(P().Folder()).filePath("../tools");
+        const QString record = tools + "/opened";
+        QVERIFY(QDir().mkpath(tools));
+        WriteBytes(tools + "/browser", "#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(record) + "'\n");
+        QVERIFY(QFile::setPermissions(tools + "/browser", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        {
+            const auto restore = qScopeGuard([&path] {
+                qputenv("PATH", path);
+                qunsetenv("BROWSER");
+            });
+            qputenv("PATH", QFile::encodeName(tools)); // no xdg-open, no browser of the system's
+            if (browser)
+                qputenv("BROWSER", QFile::encodeName(tools + "/browser"));
+            else
+                qunsetenv("BROWSER");
+            qunsetenv("DEFAULT_BROWSER");
+            P().Start();
+        }
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Keys(window, {"ctrl+shift+u"});
+        if (browser) {
+            QTRY_COMPARE(ReadBytes(record), QByteArray("https://example.com/0\n"));
+        } else {
+            Answer("Error", {"Return"}); // "No web browser is set up to open links."
+            QVERIFY(D().WaitUntilGone("Error"));
+            QVERIFY(!QFile::exists(record));
+        }
+        CloseMainWindow(0);
     }
 
     // Closing over an edit asks; Escape keeps the window and the edit, which Save then stores.

@@ -11,6 +11,7 @@
 #include "Pass.h"
 #include "RecordStore.h"
 #include "SealedVault.h"
+#include "StatusLine.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "Verifier.h"

@@ -73,7 +73,10 @@ private slots:
     {
         F = std::make_unique<TGuiFixture>();
         FOpened.clear();
-        SetShellOpenHandler([this](const QUrl &url) { FOpened.append(url); });
+        SetShellOpenHandler([this](const QUrl &url) {
+            FOpened.append(url);
+            return true;
+        });
     }
     void cleanup()
     {
@@ -508,7 +511,7 @@ private slots:
                                                      Qt::ControlModifier | Qt::ShiftModifier).get());
         QVERIFY(!F->Exit.Code);
         QCOMPARE(DialogScript::TakeShown().size(), 1);
-        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Password changed"));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Password changed"));
         QCOMPARE(frmMain->Timer1->interval(), 300000); // the idle timer restarted
         QCOMPARE(frmMain->FDimmer, TdmiDat::PasswordSum(QString::fromLatin1(password)));
         TypeEntry("Entry after the change");
@@ -574,6 +577,7 @@ private slots:
         QCOMPARE(Timeout(), 180000);
         QCOMPARE(frmMain->Timer1->interval(), 180000);
         QVERIFY(frmMain->IsStayOnTop());
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Hollyvane ends after 3 idle minutes"));
     }
     // Letters get a sentence and the box again; Cancel keeps the whole minutes.
     void CtrlIWithLettersOrCancel()

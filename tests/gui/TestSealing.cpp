@@ -151,6 +151,7 @@ private slots:
         DialogScript::QueueAnswer(mrCancel);
         Ctrl(Qt::Key_E);
         QCOMPARE(F->IniBytes(), legacy);
+        QCOMPARE(frmMain->lblStatus->text(), QString());
 
         DialogScript::QueueAnswer(mrOk);
         Ctrl(Qt::Key_E);
@@ -160,6 +161,7 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint32>(sealed.constData() + 31), 262144u);
         QVERIFY(!sealed.contains("Item-0000"));
         QVERIFY(frmMain->IsStayOnTop());
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Vault sealed"));
         QCOMPARE(Title(1), QStringLiteral("Mail account"));
         QCOMPARE(ReadWithTheDocumentedReader(), legacy);
 
@@ -167,6 +169,7 @@ private slots:
         Ctrl(Qt::Key_E);
         QCOMPARE(F->IniBytes(), legacy);
         QVERIFY(frmMain->IsStayOnTop());
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Vault unsealed: back in the Windows format"));
         const auto shown = DialogScript::TakeShown();
         QCOMPARE(shown.size(), 3);
         for (const TShownDialog &box : shown)
@@ -251,7 +254,7 @@ private slots:
             QCOMPARE(box.Kind, QStringLiteral("Confirm"));
         QVERIFY2(shown[0].Text.contains("no master password"), qPrintable(shown[0].Text));
         QVERIFY(!F->Exit.Code);
-        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Password set"));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Password set"));
         QCOMPARE(frmMain->Protection->lblWord->text(), QStringLiteral("Sealed"));
         QVERIFY(IsSealedFile(F->IniBytes()));
         // A new key file; the one it replaced is not kept, since the entries are under the new one.
@@ -328,7 +331,7 @@ private slots:
         TGuiFixture::AnswerNewPasswordDialog(password);
         Ctrl(Qt::Key_G);
         QVERIFY(!F->Exit.Code);
-        QCOMPARE(frmMain->lblStat->text(), QStringLiteral("Password changed"));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Password changed"));
         // Sealed again under a new salt, with the program's own limits; the documented reader
         // opens it with the new password alone.
         const QByteArray bytes = F->IniBytes();

@@ -43,7 +43,7 @@ dpkg-deb -f "$deb" Package Version Architecture Section Recommends >"$work/field
 Version: $version
 Architecture: amd64
 Section: utils
-Recommends: bash-completion" ]] || fail "control fields: $(cat "$work/fields")"
+Recommends: bash-completion, diceware" ]] || fail "control fields: $(cat "$work/fields")"
 # The project has no home page: the package names none.
 [[ -z $(dpkg-deb -f "$deb" Homepage) ]] || fail "Homepage: $(dpkg-deb -f "$deb" Homepage)"
 depends=$(dpkg-deb -f "$deb" Depends)

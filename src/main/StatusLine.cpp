@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "StatusLine.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <utility>
+
+TStatusLine::TStatusLine(QWidget *parent) : QLabel(parent), FExpiry(new QTimer(this))
+{
+    FExpiry->setSingleShot(true);
+    FExpiry->setInterval(BriefMs);
+    connect(FExpiry, &QTimer::timeout, this, &TStatusLine::EndMessage);
+}
+
+void TStatusLine::Show(const QString &text)
+{
+    FLasting = text;
+    EndMessage();
+}
+
+void TStatusLine::ShowBriefly(const QString &text)
+{
+    ShowMessage(text);
+    FExpiry->start();
+    // From the next key or click on: the one that ran the command may still be on its way.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (FExpiry->isActive() && !std::exchange(FListening, true))
+                QCoreApplication::instance()->installEventFilter(this);
+        },
+        Qt::QueuedConnection);
+}
+
+void TStatusLine::ShowUntil(const QString &text, QTimer *until)
+{
+    ShowMessage(text);
+    FUntil = connect(until, &QTimer::timeout, this, &TStatusLine::EndMessage, Qt::SingleShotConnection);
+}
+
+void TStatusLine::Warn(const QString &text)
+{
+    FWarning = text;
+    Display();
+}
+
+void TStatusLine::ShowMessage(const QString &text)
+{
+    EndMessage();
+    FMessage = text;
+    Display();
+}
+
+void TStatusLine::EndMessage()
+{
+    FExpiry->stop();
+    disconnect(FUntil);
+    if (std::exchange(FListening, false))
+        QCoreApplication::instance()->removeEventFilter(this);
+    FMessage.clear();
+    Display();
+}
+
+void TStatusLine::Display()
+{
+    setText(!FWarning.isEmpty() ? FWarning : !FMessage.isEmpty() ? FMessage : FLasting);
+}
+
+bool TStatusLine::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != window())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress)
+        EndMessage();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta)
+            EndMessage();
+    }
+    return false;
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+// The window's bottom line: to assistive technology a status bar named by the text it shows, so
+// that each change of it is spoken ("2 of 3 entries", "Password copied; cleared in 30 seconds").
+// A message says only what is still true: a lasting text (the search's count) stays until the
+// next one; a command's outcome goes after a few seconds or at the user's next key or click; a
+// copy's message goes when the clipboard is emptied. Over all of them, a warning stays until it
+// is taken back, and what it covered shows again.
+class TStatusLine : public QLabel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int BriefMs = 5000;
+
+    explicit TStatusLine(QWidget *parent = nullptr);
+
+    void Show(const QString &text);
+    void ShowBriefly(const QString &text);
+    // Shown until the timer next times out.
+    void ShowUntil(const QString &text, QTimer *until);
+    // An empty text takes the warning back.
+    void Warn(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ShowMessage(const QString &text);
+    void EndMessage();
+    void Display();
+
+    QString FLasting;
+    QString FMessage;
+    QString FWarning;
+    QTimer *FExpiry;
+    QMetaObject::Connection FUntil;
+    bool FListening = false;
+};
