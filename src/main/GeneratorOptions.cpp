@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GeneratorOptions.h"
 
+#include "DialogFrame.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -13,6 +15,7 @@ TfrmGeneratorOptions::TfrmGeneratorOptions(QWidget *parent, const TGeneratorOpti
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Password Generator"));
+    FrameAsDialog(this);
     auto *form = new QFormLayout(this);
     seLength = new QSpinBox(this);
     seLength->setRange(TGeneratorOptions::MinLength, TGeneratorOptions::MaxLength);

@@ -55,7 +55,6 @@ public:
     void btnGoClick();
     void sbCopyNameClick();
     void sbCopyPassClick();
-    void KeyDown(QKeyEvent *event);
 
     void ToggleStayOnTop();
     void EditGeneratorOptions();
@@ -117,9 +116,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TShortcutMap; // the window's commands, with their keys and menu items
     int LoadCatalogue(std::unique_ptr<TIniFile> ini);
     void FormClose();
     void CtrlG(); // in ChangePassword.cpp

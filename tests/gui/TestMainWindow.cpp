@@ -37,8 +37,8 @@ private slots:
         QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(frmPass->size(), QSize(339, 92));
 
-        // Tab runs title, link, the group's fields with their buttons, the buttons, the search,
-        // then the list; from the notes too.
+        // Tab runs title, link, the group's fields with their buttons, the buttons, the menu, the
+        // search, then the list; from the notes too.
         QStringList chain;
         QWidget *w = frmMain->eTitle;
         do {
@@ -48,7 +48,7 @@ private slots:
         } while (w != frmMain->eTitle);
         QCOMPARE(chain, (QStringList{"eTitle", "eLink", "eName", "sbCopyName", "ePass", "Show the password",
                                      "Generate a password", "sbCopyPass", "eNotes", "btnSave", "btnClear", "btnDelete",
-                                     "btnGo", "eSearch", "Places"}));
+                                     "btnGo", "btnMenu", "eSearch", "Places"}));
         QVERIFY(frmMain->eNotes->tabChangesFocus());
     }
 
