@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Takes the README's screenshots, docs/password-dialog.png, docs/main-window.png,
-# docs/generated-password.png and docs/search.png, from the
+# Takes the README's screenshots, docs/password-dialog.png, docs/main-window.png, docs/menu.png,
+# docs/generated-password.png, docs/search.png and docs/unlock-dialog.png, from the
 # built program (build/src/app/hollyvane, or under HV_BUILD_DIR; built with scripts/build.sh
 # when missing) on a virtual X display with a window manager: a copy of the program in a
 # temporary folder, a new password, a few made-up entries, one of them picked. Every process
@@ -145,6 +145,12 @@ xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/main-window.png
 
+# The menu at the top right (F10): every command with its key.
+xdotool key F10
+sleep 0.5
+shoot "$main" docs/menu.png
+xdotool key Escape
+
 # The die beside the eye puts a new password into the field and shows it.
 click "$main" 532 154
 xdotool mousemove 1023 767
@@ -177,13 +183,32 @@ wait "$viewer" 2>/dev/null || true
 xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/one-time-code.png
-xdotool key ctrl+s
 
-# Close the window the way its close box does; the program ends with 0.
-wmctrl -i -c "$main" || true
-for _ in $(seq 50); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-done
-echo "Wrote $root/docs/password-dialog.png, $root/docs/main-window.png, $root/docs/generated-password.png," \
-    "$root/docs/search.png and $root/docs/one-time-code.png"
+# Close the window the way its close box does (the entry saved first, so that nothing asks);
+# the program ends with 0.
+xdotool key ctrl+s
+sleep 0.3
+close_main() {
+    wmctrl -i -c "$main" || true
+    for _ in $(seq 50); do
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.1
+    done
+}
+close_main
+
+# The next start asks for the password, naming the vault it opens.
+(cd "$work" && exec ./hollyvane >>"$work/hollyvane.log" 2>&1) &
+app=$!
+id=$(wait_window "Enter Password")
+xdotool windowactivate --sync "$id"
+type_text "$password"
+sleep 0.6 # the box turns green on the dialog's next tick
+xdotool mousemove 1023 767
+shoot "$id" docs/unlock-dialog.png
+xdotool key Return
+main=$(wait_window Hollyvane)
+close_main
+echo "Wrote $root/docs/password-dialog.png, $root/docs/main-window.png, $root/docs/menu.png," \
+    "$root/docs/generated-password.png, $root/docs/search.png, $root/docs/one-time-code.png and" \
+    "$root/docs/unlock-dialog.png"

@@ -11,7 +11,6 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland weston libsodium-dev libzxcvbn-dev
     liboath-dev libzbar-dev libqrencode-dev
     libxdo-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev
-    fonts-wine fonts-dejavu-core
     fonts-wine fonts-dejavu-core diceware
 )
 if [[ ${1:-} != run ]]; then

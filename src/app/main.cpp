@@ -92,6 +92,7 @@ int main(int argc, char *argv[])
         frmPass = new TfrmPass;
         frmNewPass = new TfrmNewPass;
         dmiDat = new TdmiDat(frmPass, QString(), frmNewPass);
+        dmiDat->SetVaultFile(dataFile);
         SealedVault::SetKeeper(dmiDat);
         // A locked screen or a machine going to sleep ends the run as the idle timeout does.
         TSessionWatcher sessionWatcher([] { frmMain->Timer1Timer(); });

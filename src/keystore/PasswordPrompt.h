@@ -20,6 +20,13 @@ public:
     virtual void SetPasswordChar(QChar c) = 0;
     // The line above the box; an empty text gives the dialog's own.
     virtual void SetHint(const QString &hint) = 0;
+    // The vault the password opens: its profile file (none when empty) and whether the file is
+    // sealed or in the Windows format. A prompt that names no vault leaves it.
+    virtual void SetVault(const QString &fileName, bool sealed)
+    {
+        Q_UNUSED(fileName);
+        Q_UNUSED(sealed);
+    }
     // mrOk when a password was accepted, anything else when the dialog was closed.
     virtual int ShowModal() = 0;
     // The password accepted last, handed over in guarded memory: the dialog keeps no copy of it.

@@ -23,6 +23,7 @@ const TVaultKey &TdmiDat::UnlockVault(const QString &fileName, const TSealedHead
         ExitProcess(9);
     }
     LoadMasterKey();
+    FPrompt->SetVault(fileName, true);
     AskUntilAccepted([&] {
         FVaultKey = TVaultKey::Derive(TrimView(Password()), TKeyFileBytes(FMasterKey.data(), 256), header);
         if (!FVaultKey)

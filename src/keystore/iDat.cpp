@@ -342,6 +342,7 @@ int TdmiDat::Unlock(int seed, int dimmer, const QString &verifier, bool sealsNew
         return SetNewPassword(sealsNewVault);
     }
     if (FSealedFile.isEmpty()) {
+        FPrompt->SetVault(FVaultFile, false);
         AskUntilAccepted([&] { return CheckPassword(verifier, true); });
     } else if (const QString failure = CheckPassword(verifier, false); !failure.isEmpty()) {
         // A sealed vault's password was typed, and checked, when its file was opened.

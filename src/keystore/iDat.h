@@ -95,6 +95,9 @@ public:
     const TVaultKey &UnlockVault(const QString &fileName, const TSealedHeader &header) override;
     void MakeVaultKey();
 
+    // The profile file that the password dialog names.
+    void SetVaultFile(const QString &fileName) { FVaultFile = fileName; }
+
     // A wrong password gets "Bad Password" and another try, up to this many in all.
     static constexpr int PasswordTries = 3;
 
@@ -153,6 +156,7 @@ private:
     TSecureBytes FScratch{256};
     // None until a password is accepted.
     std::unique_ptr<TSecureBytes> FPassword;
+    QString FVaultFile;
     bool FUnlocked = false;
     int FDimmer = 0;
     int FSeed = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GeneratorOptions.h"
 
+#include "DialogFrame.h"
 #include "PasswordStrength.h"
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@ TfrmGeneratorOptions::TfrmGeneratorOptions(QWidget *parent, const TGeneratorOpti
 {
     const TGeneratorOptions options = wanted.Checked();
     setWindowTitle(QStringLiteral("Password Generator"));
+    FrameAsDialog(this);
     auto *form = new QFormLayout(this);
     // Made in the order Tab goes through them: top to bottom.
     rbCharacters = new QRadioButton(QStringLiteral("&Characters"), this);

@@ -10,6 +10,7 @@
 #include "GeneratorOptions.h"
 #include "IdleActivity.h"
 #include "IdleWarning.h"
+#include "MenuButton.h"
 #include "NotesCounter.h"
 #include "NotesEdit.h"
 #include "OneLineValidator.h"
@@ -41,7 +42,6 @@
 #include "iDat.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QWindow>
@@ -91,7 +91,8 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowFlag(Qt::WindowStaysOnTopHint, FSettings->StayOnTop());
-    LayOutMainWindow(this, *FUi)->Follow(Protection, {1, 1, 0, 0});
+    TWindowLayout *layout = LayOutMainWindow(this, *FUi);
+    layout->Follow(Protection, {1, 1, 0, 0});
     setWindowIcon(HollyvaneIcon());
     if (!IsDark(palette())) { // a dark palette's own backgrounds keep its text legible
         QPalette boxPalette = Box->palette();
@@ -160,13 +161,12 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
         if (!std::exchange(FSelectionChanged, false))
             PlacesClick();
     }));
-    eTitle->installEventFilter(this);
     FSearch = new TPlacesSearch(eSearch, Places, *FPlaces, [this](const QString &text) { ShowStatus(text); });
     OneTimeCode = new TOneTimeCodeView(this, FSecretClipboard);
     FAutoType = new TAutoType(this, *FPlaces, TDesktopKeys::ForThisSession());
-    new TShortcutMap(this, FSearch);
     new TDisabledMnemonics(this);
     FDeleteUndo = new TDeleteUndo(this, Guarded(this, &TfrmMain::CtrlZ));
+    layout->Follow(new TMenuButton(this, new TShortcutMap(this, FSearch)), {1, 0, 0, 0});
     MakeWindowAccessible(this);
 
     Timer1 = new QTimer(this);
@@ -260,7 +260,7 @@ void TfrmMain::FormShow()
     btnClearClick();
     FCount = LoadCatalogue();
     FAutoType->Start();
-    // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
+    // The title holds the focus: typing starts a title.
     eTitle->setFocus();
 }
 
@@ -393,25 +393,6 @@ void TfrmMain::sbCopyNameClick()
 void TfrmMain::sbCopyPassClick()
 {
     CopyField(ePass, QStringLiteral("Password"));
-}
-
-bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == eTitle && event->type() == QEvent::KeyPress)
-        CatchAtEdge([&] { KeyDown(static_cast<QKeyEvent *>(event)); });
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfrmMain::KeyDown(QKeyEvent *event)
-{
-    if (!(event->modifiers() & Qt::ControlModifier) || event->key() == Qt::Key_Control)
-        return;
-    if (event->key() == Qt::Key_G)
-        CtrlG();
-    else if (event->key() == Qt::Key_I)
-        CtrlI();
-    else if (event->key() == Qt::Key_E)
-        CtrlE();
 }
 
 void TfrmMain::CtrlI()

@@ -58,7 +58,6 @@ public:
     void btnGoClick();
     void sbCopyNameClick();
     void sbCopyPassClick();
-    void KeyDown(QKeyEvent *event);
 
     void ToggleStayOnTop();
     void EditGeneratorOptions();
@@ -122,9 +121,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TShortcutMap; // the window's commands, with their keys and menu items
     int LoadCatalogue(std::unique_ptr<TIniFile> ini);
     void FormClose();
     void CtrlG(); // in ChangePassword.cpp

@@ -5,6 +5,7 @@
 #include "WindowSettings.h"
 
 #include "BreachList.h"
+#include "DialogFrame.h"
 #include "HandlerEdge.h"
 #include "IniFile.h"
 #include "RecordStore.h"
@@ -66,6 +67,7 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : Q
 {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("Password Report"));
+    FrameAsDialog(this);
     resize(560, 380);
     auto *layout = new QVBoxLayout(this);
 

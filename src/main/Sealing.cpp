@@ -27,7 +27,7 @@ const QString LongPasswordText
     = QStringLiteral("\n\nThe Windows program will not open the vault with this password: its password box holds "
                      "%1 characters at most. Change it to one of 8 to %1 characters with Ctrl+G first.");
 const QString NoPasswordText = QStringLiteral(
-    "Set a master password first (Ctrl+G in the title field): only a vault with a password can be sealed.");
+    "Set a master password first (Ctrl+G): only a vault with a password can be sealed.");
 
 } // namespace
 

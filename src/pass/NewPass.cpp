@@ -2,6 +2,7 @@
 #include "NewPass.h"
 #include "ui_NewPass.h"
 
+#include "DialogFrame.h"
 #include "EditorIcons.h"
 #include "PasswordStrength.h"
 #include "WindowLook.h"
@@ -41,8 +42,8 @@ TfrmNewPass::TfrmNewPass(QWidget *parent)
     barStrength = FUi->barStrength;
     lblStrength = FUi->lblStrength;
     btnOK = FUi->Buttons->button(QDialogButtonBox::Ok);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    FrameAsDialog(this);
     setWindowIcon(HollyvaneIcon());
     setModal(true);
     setFixedWidth(380);
@@ -75,7 +76,6 @@ std::unique_ptr<TSecureBytes> TfrmNewPass::AskNewPassword(bool windowsFormat)
     ClearFields();
     actReveal->setChecked(false);
     adjustSize();
-    CentreOnScreen(this);
     ePW->setFocus();
     std::unique_ptr<TSecureBytes> password = exec() == QDialog::Accepted ? Typed(ePW) : nullptr;
     ClearFields(); // the password stays in no widget

@@ -2,13 +2,17 @@
 #include "Pass.h"
 #include "ui_Pass.h"
 
+#include "DialogFrame.h"
 #include "Dialogs.h"
+#include "EditorIcons.h"
 #include "HandlerEdge.h"
 #include "SecretEdit.h"
 #include "SysUtils.h"
 #include "WindowLook.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 TfrmPass *frmPass = nullptr;
@@ -44,17 +48,32 @@ TfrmPass::TfrmPass(QWidget *parent) : QDialog(parent), FUi(std::make_unique<Ui::
     ePW = FUi->ePW;
     Label1 = FUi->Label1;
     FDesignHint = Label1->text();
-    ePW->setAccessibleDescription(FDesignHint); // the hint is read with the box
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    FrameAsDialog(this);
     setWindowIcon(HollyvaneIcon());
     setModal(true);
+
+    lblVault = new QLabel(this);
+    lblVault->setObjectName(QStringLiteral("lblVault"));
+    QFont small = lblVault->font();
+    small.setPointSize(8);
+    lblVault->setFont(small);
+    lblVault->setAlignment(Qt::AlignCenter);
+    lblVault->hide();
+    actReveal = ePW->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
+    actReveal->setCheckable(true);
+    actReveal->setText(QStringLiteral("Show the password"));
+    TakeFocusInTurn(ePW, {actReveal}, ePW);
+    connect(actReveal, &QAction::toggled, this, Guarded([this] { Reveal(actReveal->isChecked()); }));
+    Reveal(false);
+
     SetHeight(DesignHeight);
     SetBaseColour(ePW, Red);
     SetTextColour(ePW, Navy);
     SetTextColour(Label1, Navy);
     FUi->ePW->SetKeepUndoHistory(false);
     ePW->installEventFilter(this);
+    DescribeBox();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
@@ -78,22 +97,58 @@ void TfrmPass::SetHeight(int height)
     FHeight = height;
     // The label and the box keep their distance to the bottom edge: a shorter dialog shows
     // the box alone. A hint of more lines than the label's one makes the dialog taller.
+    // The line that names the vault sits right above the box, and adds its height.
     int client = std::max(0, height - (DesignHeight - DesignClientHeight));
     int label = DesignLabelHeight;
     if (!FHint.isEmpty() && client >= DesignClientHeight) {
         label = std::max(label, Label1->heightForWidth(Label1->width()));
         client += label - DesignLabelHeight;
     }
+    const int vault = lblVault->isHidden() ? 0 : VaultLineHeight;
+    client += vault;
     setFixedSize(339, client);
-    Label1->setGeometry(24, client - (DesignClientHeight - 18 - DesignLabelHeight) - label, Label1->width(), label);
+    Label1->setGeometry(24, client - (DesignClientHeight - 18 - DesignLabelHeight) - label - vault, Label1->width(),
+                        label);
     ePW->move(8, client - (DesignClientHeight - 57));
+    lblVault->setGeometry(ePW->x(), ePW->y() - vault, ePW->width(), vault - 2);
+}
+
+void TfrmPass::SetVault(const QString &fileName, bool sealed)
+{
+    const QFileInfo file(fileName);
+    const QString protection = sealed ? QStringLiteral("Sealed") : QStringLiteral("Windows format");
+    const QString vault
+        = fileName.isEmpty()
+              ? QString()
+              : QStringLiteral("%1 in %2 · %3").arg(file.fileName(), HomeShortened(file.absolutePath()), protection);
+    // A long folder gives up its middle; the whole line is in the tooltip.
+    lblVault->setText(lblVault->fontMetrics().elidedText(vault, Qt::ElideMiddle, ePW->width()));
+    lblVault->setToolTip(vault);
+    lblVault->setVisible(!vault.isEmpty());
+    DescribeBox();
+    SetHeight(FHeight);
+}
+
+void TfrmPass::DescribeBox()
+{
+    // The hint and the vault are read with the box.
+    const QString vault = lblVault->toolTip();
+    ePW->setAccessibleDescription(vault.isEmpty() ? Label1->text() : Label1->text() + u'\n' + vault);
+}
+
+void TfrmPass::Reveal(bool shown)
+{
+    ePW->setEchoMode(shown || !FMaskStyle ? QLineEdit::Normal : QLineEdit::Password);
+    // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
+    actReveal->setIcon(EyeIcon(shown));
+    actReveal->setVisible(FMaskStyle != nullptr); // without a mask the text shows anyway
 }
 
 void TfrmPass::SetHint(const QString &hint)
 {
     FHint = hint;
     Label1->setText(hint.isEmpty() ? FDesignHint : hint);
-    ePW->setAccessibleDescription(Label1->text());
+    DescribeBox();
     Label1->setWordWrap(!hint.isEmpty());
     SetHeight(FHeight);
 }
@@ -104,17 +159,16 @@ void TfrmPass::SetPasswordChar(QChar c)
     delete FMaskStyle;
     FMaskStyle = nullptr;
     if (c.isNull()) {
-        ePW->setEchoMode(QLineEdit::Normal);
+        Reveal(false);
         return;
     }
     FMaskStyle = new TPasswordCharStyle(c);
     ePW->setStyle(FMaskStyle);
-    ePW->setEchoMode(QLineEdit::Password);
+    Reveal(actReveal->isChecked());
 }
 
 int TfrmPass::ShowModal()
 {
-    CentreOnScreen(this);
     return exec();
 }
 
@@ -143,6 +197,7 @@ void TfrmPass::showEvent(QShowEvent *event)
 void TfrmPass::FormShow()
 {
     FUi->ePW->WipeText();
+    actReveal->setChecked(false); // each showing starts masked
     ePW->setFocus();
 }
 

@@ -12,13 +12,15 @@
 namespace Ui {
 class TfrmPass;
 }
+class QAction;
 class QLabel;
 class QLineEdit;
 
 // The modal dialog in which the master password is typed. It accepts what is typed when
 // Enter is pressed and the trimmed text has at least 8 bytes; Escape does not close it, the
 // close box gives Cancel. While the user types, the box turns from red to lime. The accepted
-// password goes straight into guarded memory, and the box's text is wiped.
+// password goes straight into guarded memory, and the box's text is wiped. Above the box, a line
+// in small text names the vault; an eye in the box shows the typed text.
 class TfrmPass : public QDialog, public TPasswordPrompt
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ public:
     void SetHeight(int height) override;
     void SetPasswordChar(QChar c) override;
     void SetHint(const QString &hint) override;
+    void SetVault(const QString &fileName, bool sealed) override;
     int ShowModal() override;
     std::unique_ptr<TSecureBytes> TakePassword() override;
 
@@ -39,11 +42,14 @@ public:
     QLineEdit *ePW;
     QTimer *Timer1;
     QLabel *Label1;
+    QLabel *lblVault; // which vault, above the box
+    QAction *actReveal; // the eye: the typed text shown
 
     // The outer height at design: the client area of 92 pixels and the frame.
     static constexpr int DesignHeight = 127;
     static constexpr int DesignClientHeight = 92;
     static constexpr int DesignLabelHeight = 16;
+    static constexpr int VaultLineHeight = 18;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,6 +64,8 @@ private:
     void FormShow();
     void ePWKeyPress(QKeyEvent *event);
     void TrimBox();
+    void Reveal(bool shown);
+    void DescribeBox();
 
     std::unique_ptr<Ui::TfrmPass> FUi;
     QProxyStyle *FMaskStyle = nullptr;

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MessageBoxes.h"
 
+#include "DialogFrame.h"
 #include "Dialogs.h"
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <algorithm>
 
 namespace {
 
@@ -45,6 +44,7 @@ int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon ic
 {
     QMessageBox box(icon, caption, message, QMessageBox::NoButton, BoxParent());
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    FrameAsDialog(&box);
     struct TButton
     {
         TMsgDlgBtn Flag;
@@ -86,8 +86,8 @@ public:
         box.setWindowTitle(caption);
         box.setLabelText(prompt);
         box.setTextValue(defaultText);
-        // Room for the whole caption beside the title bar's buttons.
-        box.setMinimumWidth(std::max(320, box.fontMetrics().horizontalAdvance(caption) * 3 / 2 + 120));
+        box.setMinimumWidth(320);
+        FrameAsDialog(&box);
         return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
     }
 };

@@ -5,6 +5,7 @@
 #include "SecureMemory.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -232,4 +233,14 @@ void SyncFolderOf(const QString &fileName)
 QString ExeName()
 {
     return QCoreApplication::applicationFilePath();
+}
+
+QString HomeShortened(const QString &folder)
+{
+    const QString home = QDir::homePath();
+    if (folder == home)
+        return QStringLiteral("~");
+    if (folder.startsWith(home + u'/'))
+        return u'~' + folder.mid(home.size());
+    return folder;
 }

@@ -54,3 +54,6 @@ void SyncFolderOf(const QString &fileName);
 
 // Full path of the running executable.
 QString ExeName();
+
+// A folder's path as people write it: the home folder (and what lies in it) begins with "~".
+QString HomeShortened(const QString &folder);

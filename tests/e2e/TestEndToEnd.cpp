@@ -153,6 +153,46 @@ private:
         return true;
     }
 
+    // A dialog as it asks the window manager to show it: a dialog with a title and a close box,
+    // without minimise or maximise (the Motif hints' functions and decorations); room for its whole
+    // caption in openbox's title font beside the icon and the close box; its centre on the main
+    // window's (when there is one).
+    void CheckDialogFrame(const QString &dialog, const QString &caption, const QString &window = QString())
+    {
+        QVERIFY(D().Run("xprop", {"-id", dialog, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_DIALOG"));
+        const QString actions = D().Run("xprop", {"-id", dialog, "_NET_WM_ALLOWED_ACTIONS"});
+        QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions));
+        const QStringList motif = D().Run("xprop", {"-id", dialog, "_MOTIF_WM_HINTS"}).section(u'=', 1).split(u',');
+        QCOMPARE(motif.size(), 5);
+        constexpr uint MinimiseFunction = 0x8, MaximiseFunction = 0x10, CloseFunction = 0x20;
+        constexpr uint TitleDecoration = 0x8, MinimiseDecoration = 0x20, MaximiseDecoration = 0x40;
+        const uint functions = motif[1].trimmed().toUInt(nullptr, 16);
+        const uint decorations = motif[2].trimmed().toUInt(nullptr, 16);
+        QVERIFY2((functions & CloseFunction) && !(functions & (MinimiseFunction | MaximiseFunction)),
+                 qPrintable(caption + ": " + motif.join(u',')));
+        QVERIFY2((decorations & TitleDecoration) && !(decorations & (MinimiseDecoration | MaximiseDecoration)),
+                 qPrintable(caption + ": " + motif.join(u',')));
+        const int text = D().Run("convert", {"-density", "96", "-font", "DejaVu-Sans-Bold", "-pointsize", "8",
+                                             "label:" + caption, "-format", "%w", "info:"})
+                             .toInt();
+        QVERIFY(text > 0);
+        constexpr int IconAndCloseBox = 56;
+        QVERIFY2(WindowSize(dialog).width() >= text + IconAndCloseBox,
+                 qPrintable(QStringLiteral("%1: %2 wide").arg(caption).arg(WindowSize(dialog).width())));
+        if (window.isEmpty())
+            return;
+        const QRect outer = Geometry(window);
+        const QRect inner = Geometry(dialog);
+        QVERIFY2((outer.center() - inner.center()).manhattanLength() < 40,
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(caption).arg(inner.center().x()).arg(inner.center().y())));
+    }
+    QRect Geometry(const QString &window) const
+    {
+        static const QRegularExpression position(QStringLiteral("Position: (\\d+),(\\d+)"));
+        const QRegularExpressionMatch match = position.match(FDesktop->Run("xdotool", {"getwindowgeometry", window}));
+        return QRect(QPoint(match.captured(1).toInt(), match.captured(2).toInt()), WindowSize(window));
+    }
+
     void CloseMainWindow(int expected = 0)
     {
         D().Close("Hollyvane");
@@ -1078,6 +1118,53 @@ private slots:
     // Among 401 entries: Ctrl+F, a word from the middle of a title and Enter pick it; Ctrl+B and
     // Ctrl+C copy its user name and password; Ctrl+S saves; maximised, the list shows more lines,
     // and the next start comes back at that size.
+    // The dialogs under a window manager, each with its close box alone and its whole caption,
+    // centred on the window; the menu opened with F10 runs Change master password; Ctrl+G and
+    // Ctrl+E work with the focus in the list and in a text field that has keys of its own.
+    void DialogsAndTheMenu()
+    {
+        WriteVault({"Example bank"});
+        P().Start();
+        const QString pass = D().WaitForWindow("Enter Password");
+        QVERIFY(!pass.isEmpty());
+        CheckDialogFrame(pass, "Enter Password", MainWindow());
+        Unlock(FPassword);
+        const QString window = MainWindow();
+
+        D().Keys(window, {"F10"});
+        D().Run("xdotool", {"key", "--delay", "60", "h"}); // Change master password…, by its letter
+        const QString confirm = D().WaitForWindow("Confirm");
+        QVERIFY(!confirm.isEmpty());
+        CheckDialogFrame(confirm, "Confirm", window);
+        D().Keys(confirm, {"Return"});
+        const QString newPassword = D().WaitForWindow("Enter New Password");
+        QVERIFY(!newPassword.isEmpty());
+        CheckDialogFrame(newPassword, "Enter New Password", window);
+        D().Keys(newPassword, {"Escape"});
+        QVERIFY(D().WaitUntilGone("Enter New Password"));
+
+        D().Keys(window, {"ctrl+shift+d"});
+        const QString options = D().WaitForWindow("Password Generator");
+        QVERIFY(!options.isEmpty());
+        CheckDialogFrame(options, "Password Generator", window);
+        D().Keys(options, {"Escape"});
+        QVERIFY(D().WaitUntilGone("Password Generator"));
+
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Keys(window, {"ctrl+i"});
+        const QString idle = D().WaitForWindow("Enter New Timeout in Minutes");
+        QVERIFY(!idle.isEmpty());
+        CheckDialogFrame(idle, "Enter New Timeout in Minutes", window);
+        D().Keys(idle, {"Escape"});
+        QVERIFY(D().WaitUntilGone("Enter New Timeout in Minutes"));
+        D().Click(window, LinkField.x(), LinkField.y());
+        D().Keys(window, {"ctrl+e"});
+        Answer("Confirm", {"Escape"});
+        QVERIFY(D().WaitUntilGone("Confirm"));
+        CloseMainWindow(0);
+        QCOMPARE(TRecordStore::ReadSetup(TIniFile(P().IniPath())).Timeout, 300000);
+    }
+
     void FoundCopiedAndSavedFromTheKeyboard()
     {
         QStringList titles;

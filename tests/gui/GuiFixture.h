@@ -69,6 +69,7 @@ public:
         frmPass = new TfrmPass;
         frmNewPass = new TfrmNewPass;
         dmiDat = new TdmiDat(frmPass, KeyPath(), frmNewPass);
+        dmiDat->SetVaultFile(IniPath());
         SealedVault::SetKeeper(dmiDat);
     }
     ~TGuiFixture()

@@ -215,7 +215,8 @@ private slots:
             QCOMPARE(Accessible(button)->text(QAccessible::Name), QStringLiteral("Clear the search"));
         QCOMPARE(Accessible(frmPass->ePW)->text(QAccessible::Name), QStringLiteral("Master password"));
         QCOMPARE(Accessible(frmPass->ePW)->text(QAccessible::Description),
-                 QStringLiteral("Password must be Longer than 7 characters"));
+                 QStringLiteral("Password must be Longer than 7 characters\n") + frmPass->lblVault->toolTip());
+        QVERIFY(frmPass->lblVault->toolTip().startsWith("hollyvane.ini in "));
 
         QStringList walked;
         bool shown = false;

@@ -507,8 +507,7 @@ private slots:
         frmMain->Timer1->start(1000);
         DialogScript::QueueAnswer(mrOk);
         TGuiFixture::AnswerNewPasswordDialog(password);
-        frmMain->KeyDown(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_G,
-                                                     Qt::ControlModifier | Qt::ShiftModifier).get());
+        Ctrl(frmMain->Places, Qt::Key_G, Qt::ShiftModifier);
         QVERIFY(!F->Exit.Code);
         QCOMPARE(DialogScript::TakeShown().size(), 1);
         QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("Password changed"));
@@ -534,26 +533,20 @@ private slots:
         QCOMPARE(TestSupport::ReadBytes(F->KeyPath()), TestSupport::CountingKey()); // the key file stays
     }
 
-    void CtrlGAndCtrlIOnlyInTheTitle()
+    // Ctrl+G in a vault without a password offers one, wherever the focus is; declined, nothing changes.
+    void CtrlGWithoutAPasswordOffersOne()
     {
         F->WriteProfile({"Entry zero"}, false);
         DialogScript::QueueAnswer(mrNo);
         frmMain->FormShow();
         DialogScript::TakeShown();
         const QByteArray plain = F->IniBytes();
-        Ctrl(frmMain->eLink, Qt::Key_G);
-        QVERIFY(DialogScript::TakeShown().isEmpty());
         DialogScript::QueueAnswer(mrNo);
-        Ctrl(frmMain->eTitle, Qt::Key_G); // no password: one is offered, here declined
-        QCOMPARE(DialogScript::TakeShown().size(), 1);
-        QCOMPARE(F->IniBytes(), plain);
-
-        F.reset();
-        F = std::make_unique<TGuiFixture>();
-        F->WriteProfile({"Entry zero"});
-        F->ShowUnlocked();
         Ctrl(frmMain->eLink, Qt::Key_G);
-        Ctrl(frmMain->eLink, Qt::Key_I);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].Text.startsWith("This vault has no master password"));
+        QCOMPARE(F->IniBytes(), plain);
         Ctrl(frmMain->eTitle, Qt::Key_Control);
         QVERIFY(DialogScript::TakeShown().isEmpty());
     }

@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(names,
                  (QStringList {"Title", "Link", "User name", "Copy the user name", "Password", "Show the password",
                                "Generate a password", "Copy the password", "Notes", "Save", "Clear", "Delete",
-                               "Go To Site", "Search", "Entries"}));
+                               "Go To Site", "Menu", "Search", "Entries"}));
     }
 
     // Every word, any order, without case and accents; Enter picks the first line shown.

@@ -38,7 +38,7 @@ private slots:
         QCOMPARE(frmPass->size(), QSize(339, 92));
 
         // Tab runs title, link, the group's fields with their buttons (the one-time code's field
-        // where it shows), the buttons, the search, then the list; from the notes too.
+        // where it shows), the buttons, the menu, the search, then the list; from the notes too.
         QStringList chain;
         QWidget *w = frmMain->eTitle;
         do {
@@ -48,7 +48,7 @@ private slots:
         } while (w != frmMain->eTitle);
         QCOMPARE(chain, (QStringList{"eTitle", "eLink", "eName", "sbCopyName", "ePass", "Show the password",
                                      "Generate a password", "sbCopyPass", "eCode", "eNotes", "btnSave", "btnClear",
-                                     "btnDelete", "btnGo", "eSearch", "Places"}));
+                                     "btnDelete", "btnGo", "btnMenu", "eSearch", "Places"}));
         QVERIFY(frmMain->eNotes->tabChangesFocus());
     }
 

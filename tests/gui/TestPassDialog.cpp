@@ -293,6 +293,30 @@ private slots:
         QCOMPARE(MemoryScan::CopiesInMemory(inverted), 0);
     }
 
+    // The eye shows the typed text while the box is masked; each showing starts masked again.
+    // Enter still accepts what is typed, shown or not.
+    void EyeShowsTheTypedText()
+    {
+        frmPass->SetPasswordChar(u'#');
+        const int result = Show([] {
+            QVERIFY(frmPass->actReveal->isVisible());
+            QTest::keyClicks(frmPass->ePW, "secret12");
+            QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("########"));
+            frmPass->actReveal->trigger();
+            QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("secret12"));
+            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+        });
+        QCOMPARE(result, int(mrOk));
+        QCOMPARE(Taken(), QByteArray("secret12"));
+        Show([] {
+            QVERIFY(!frmPass->actReveal->isChecked());
+            QTest::keyClicks(frmPass->ePW, "abc");
+            QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("###"));
+        });
+        frmPass->SetPasswordChar(QChar()); // the text shows anyway: no eye
+        QVERIFY(!frmPass->actReveal->isVisible());
+    }
+
     void PasswordCharacterMasksEveryCharacter()
     {
         frmPass->SetPasswordChar(u'#');

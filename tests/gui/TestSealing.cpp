@@ -7,6 +7,7 @@
 #include "ProtectionIndicator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -428,6 +429,49 @@ private slots:
         QCOMPARE(DialogScript::TakeShown().value(0).Text, QStringLiteral("Bad Password"));
         QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Bank account"});
         QCOMPARE(F->IniBytes(), bytes);
+    }
+
+    // The password dialog of the start-up names the vault it opens, above the box: the file, its
+    // folder (the home folder as ~) and its protection; the dialog grows by that line.
+    void PasswordDialogNamesTheVault_data()
+    {
+        QTest::addColumn<bool>("sealed");
+        QTest::addColumn<QString>("protection");
+        QTest::newRow("Windows format") << false << "Windows format";
+        QTest::newRow("sealed") << true << "Sealed";
+    }
+    void PasswordDialogNamesTheVault()
+    {
+        QFETCH(bool, sealed);
+        QFETCH(QString, protection);
+        F->WriteProfile({"Bank account"});
+        if (sealed)
+            SealProfile();
+        QString line;
+        QString description;
+        QRect vault;
+        QRect box;
+        int height = 0;
+        TGuiFixture::AnswerPasswordDialogWith([&] {
+            line = frmPass->lblVault->isVisible() ? frmPass->lblVault->toolTip() : QString();
+            description = frmPass->ePW->accessibleDescription();
+            vault = frmPass->lblVault->geometry();
+            box = frmPass->ePW->geometry();
+            height = frmPass->height();
+            QTest::keyClicks(frmPass->ePW, QString::fromLatin1(TGuiFixture::Password));
+            QTest::keyClick(frmPass->ePW, Qt::Key_Return);
+        });
+        frmMain->FormShow();
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Bank account"});
+        const QFileInfo file(F->IniPath());
+        QCOMPARE(line, QStringLiteral("hollyvane.ini in %1 · %2").arg(HomeShortened(file.absolutePath()), protection));
+        QVERIFY(description.endsWith(line));
+        QCOMPARE(vault.bottom() + 1 + 2, box.top()); // right above the box
+        QVERIFY(vault.top() >= 0);
+        QCOMPARE(height, 37 + TfrmPass::VaultLineHeight); // the box alone, and the line
+        QCOMPARE(HomeShortened(QDir::homePath() + "/.local/share/hollyvane"),
+                 QStringLiteral("~/.local/share/hollyvane"));
+        QCOMPARE(HomeShortened(QDir::homePath() + "x/y"), QDir::homePath() + "x/y");
     }
 
     void SealedSettingsWithoutAPasswordAreDamaged()

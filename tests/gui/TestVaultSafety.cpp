@@ -224,9 +224,11 @@ private slots:
         TGuiFixture::AnswerNewPasswordDialog("new-password");
         {
             TFileSizeLimit limit(100);
-            QVERIFY_THROWS_EXCEPTION(EIniFileException, frmMain->KeyDown(std::make_unique<QKeyEvent>(
-                                                            QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier).get()));
+            QTest::keyClick(frmMain->eTitle, Qt::Key_G, Qt::ControlModifier);
         }
+        const QList<TShownDialog> shown = DialogScript::TakeShown();
+        QCOMPARE(shown.last().Kind, QStringLiteral("Exception"));
+        QCOMPARE(shown.last().Text, QStringLiteral("Unable to write to %1.").arg(F->IniPath()));
         QCOMPARE(F->IniBytes(), profile);
         QVERIFY(!F->Exit.Code);
         QCOMPARE(frmMain->FDimmer, TGuiFixture::Dimmer());
