@@ -86,9 +86,10 @@ TPlacesList::TPlacesList(QListWidget *list)
     list->setItemDelegate(new TTitleDelegate(list));
 }
 
-void TPlacesList::Fill(QStringList lines)
+void TPlacesList::Fill(QStringList lines, std::unique_ptr<TEntryText> fields)
 {
     const QSignalBlocker blocker(FList);
+    FFields = std::move(fields);
     const QLocale locale = TTitleSearch::UserLocale();
     if (FFilled && FSearch.Locale() == locale && Patch(lines)) {
         FList->selectionModel()->clear(); // as a refill leaves it; the list stays scrolled where it was
@@ -137,10 +138,15 @@ void TPlacesList::Show()
     if (FWords.isEmpty()) {
         shown = FSorted;
     } else {
+        QStringList others; // every word in the entry, not all in its title
         for (qsizetype row = 0; row < FSorted.size(); ++row) {
-            if (TTitleSearch::Matches(FFolded[size_t(row)], FWords))
+            const TFolded &folded = FFolded[size_t(row)];
+            if (TTitleSearch::Matches(folded.Title, FWords))
                 shown.append(FSorted.at(row));
+            else if (FFields && TTitleSearch::Matches(folded.Title, FFields->Text(folded.RecNo), FWords))
+                others.append(FSorted.at(row));
         }
+        shown.append(others);
     }
     if (shown == FShown && FList->count() == shown.size())
         return;
@@ -168,6 +174,11 @@ int TPlacesList::ListedNumber(QStringView title) const
     return line == FLines.end() ? -1 : RecordNumber(*line);
 }
 
+TPlacesList::TFolded TPlacesList::Folded(const QString &line)
+{
+    return {TTitleSearch::Fold(TTitleSearch::Title(line)), RecordNumber(line)};
+}
+
 void TPlacesList::Rebuild(QStringList lines)
 {
     FLines.clear();
@@ -183,7 +194,7 @@ void TPlacesList::Rebuild(QStringList lines)
     FFolded.reserve(size_t(lines.size()));
     for (const qsizetype index : FSearch.SortOrder(lines)) {
         FSorted.append(lines.at(index));
-        FFolded.push_back(TTitleSearch::Fold(TTitleSearch::Title(lines.at(index))));
+        FFolded.push_back(Folded(lines.at(index)));
     }
     FLines = std::move(lines);
     Show();
@@ -233,7 +244,7 @@ bool TPlacesList::Patch(const QStringList &lines)
     for (const QString &line : came) {
         const int row = FirstRowNotBefore(line);
         FSorted.insert(row, line);
-        FFolded.insert(FFolded.begin() + row, TTitleSearch::Fold(TTitleSearch::Title(line)));
+        FFolded.insert(FFolded.begin() + row, Folded(line));
         if (showsAll) {
             FList->insertItem(row, line);
             NameByTitle(FList->item(row));

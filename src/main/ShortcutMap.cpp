@@ -56,8 +56,8 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     connect(remove, &QShortcut::activated, this, Guarded([&w] { w.btnDelete->click(); }));
     w.btnDelete->setToolTip(
         QStringLiteral("Delete the entry (%1 in the list)").arg(del.toString(QKeySequence::NativeText)));
-    Bind(Qt::CTRL | Qt::Key_F, w.eSearch, QStringLiteral("Every word typed must be in the title"),
-         [search] { search->Focus(); });
+    Bind(Qt::CTRL | Qt::Key_F, w.eSearch,
+         QStringLiteral("Every word typed must be in the title, link, user name or notes"), [search] { search->Focus(); });
 }
 
 QString TShortcutMap::WithKey(const QString &text, const QKeySequence &keys)
