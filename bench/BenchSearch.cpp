@@ -19,6 +19,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+namespace {
+
+// The processor time of this process so far, in nanoseconds: on a shared machine the steadier figure.
+qint64 ProcessorNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -57,9 +70,11 @@ int main(int argc, char *argv[])
                             "u", "s", "e", "r", "4", "2", "@", "\x1b"};
     QElapsedTimer clock;
     qint64 total = 0;
+    qint64 processor = 0;
     qint64 slowest = 0;
     QString slowestQuery;
     for (const QString &key : keys) {
+        const qint64 processorStart = ProcessorNs();
         clock.start();
         if (key == "\b")
             field->backspace();
@@ -70,14 +85,15 @@ int main(int argc, char *argv[])
         list->repaint();
         QApplication::processEvents();
         const qint64 elapsed = clock.nsecsElapsed();
+        processor += ProcessorNs() - processorStart;
         total += elapsed;
         if (elapsed > slowest) {
             slowest = elapsed;
             slowestQuery = field->text();
         }
     }
-    std::printf("entries %d  keys %lld  mean %.2f ms  slowest %.2f ms (\"%s\", %d shown)\n", entries,
-                static_cast<long long>(keys.size()), total / 1e6 / double(keys.size()), slowest / 1e6,
-                qPrintable(slowestQuery), list->count());
+    std::printf("entries %d  keys %lld  mean %.2f ms (processor %.2f ms)  slowest %.2f ms (\"%s\")\n", entries,
+                static_cast<long long>(keys.size()), total / 1e6 / double(keys.size()),
+                processor / 1e6 / double(keys.size()), slowest / 1e6, qPrintable(slowestQuery));
     return 0;
 }

@@ -106,8 +106,12 @@ int TPlacesList::Search(QStringView query)
     if (words != FWords) {
         const QList<QListWidgetItem *> selected = FList->selectedItems();
         const int picked = selected.isEmpty() ? -1 : RecordNumber(selected.first()->text());
+        // Each word as long as before or longer (a letter typed): only the lines shown can still match.
+        const bool narrows = !FWords.isEmpty() && std::all_of(FWords.begin(), FWords.end(), [&](const QString &old) {
+            return std::any_of(words.begin(), words.end(), [&](const QString &word) { return word.contains(old); });
+        });
         FWords = std::move(words);
-        Show();
+        Show(narrows);
         Select(picked);
     }
     return FList->count();
@@ -131,22 +135,34 @@ void TPlacesList::Select(int recNo)
     FList->scrollToItem(FList->item(row));
 }
 
-// Fills the list with the lines that hold every word of the search, unless it shows them already.
-void TPlacesList::Show()
+// Fills the list with the lines that hold every word of the search, unless it shows them already;
+// narrows: only the rows that matched the last words are looked at.
+void TPlacesList::Show(bool narrows)
 {
     QStringList shown;
     if (FWords.isEmpty()) {
         shown = FSorted;
     } else {
         QStringList others; // every word in the entry, not all in its title
-        for (qsizetype row = 0; row < FSorted.size(); ++row) {
+        std::vector<qsizetype> matched;
+        const auto match = [&](qsizetype row) {
             const TFolded &folded = FFolded[size_t(row)];
             if (TTitleSearch::Matches(folded.Title, FWords))
                 shown.append(FSorted.at(row));
             else if (FFields && TTitleSearch::Matches(folded.Title, FFields->Text(folded.RecNo), FWords))
                 others.append(FSorted.at(row));
+            else
+                return;
+            matched.push_back(row);
+        };
+        if (narrows) {
+            std::for_each(FMatched.begin(), FMatched.end(), match);
+        } else {
+            for (qsizetype row = 0; row < FSorted.size(); ++row)
+                match(row);
         }
         shown.append(others);
+        FMatched = std::move(matched);
     }
     if (shown == FShown && FList->count() == shown.size())
         return;

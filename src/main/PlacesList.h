@@ -52,7 +52,7 @@ private:
     static TFolded Folded(const QString &line);
     void Rebuild(QStringList lines);
     bool Patch(const QStringList &lines);
-    void Show();
+    void Show(bool narrows = false);
     int FirstRowNotBefore(const QString &line) const;
 
     QListWidget *FList;
@@ -63,6 +63,7 @@ private:
     std::unique_ptr<TEntryText> FFields; // the other fields the search looks in
     QStringList FWords; // the search's words; the list shows every line without them
     QStringList FShown; // the lines the list shows
+    std::vector<qsizetype> FMatched; // the rows of FSorted that match FWords, in order
     std::vector<size_t> FListedTitles; // the titles of the lines, case-folded and hashed, in order
     bool FFilled = false;
 };
