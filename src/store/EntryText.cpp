@@ -5,26 +5,39 @@
 #include "TitleSearch.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t BlockSize = std::size_t(1) << 20;
+
+} // namespace
 
 void TEntryText::Add(int recNo, QByteArrayView link, QByteArrayView name, QByteArrayView notes)
 {
-    // Entries not listed before this one (deleted ones) hold no text.
-    const qsizetype end = FText.Size() / qsizetype(sizeof(char16_t));
-    FStarts.resize(std::max(FStarts.size(), size_t(recNo) + 1), end);
+    FEntry.Clear();
     AppendFolded(link);
     *Grow(1) = u'\n';
     AppendFolded(name);
     *Grow(1) = u'\n';
     AppendFolded(notes);
-    FStarts.push_back(FText.Size() / qsizetype(sizeof(char16_t)));
+    const auto bytes = std::size_t(FEntry.Size());
+    if (FBlocks.empty() || FBlocks.back()->size() - FUsed < bytes) {
+        FBlocks.push_back(std::make_unique<TSecureBytes>(std::max(bytes, BlockSize)));
+        FUsed = 0;
+    }
+    auto *text = reinterpret_cast<char16_t *>(FBlocks.back()->data() + FUsed);
+    std::memcpy(text, FEntry.Data(), bytes);
+    FUsed += bytes;
+    FEntry.Clear();
+    // Entries not listed before this one (deleted ones) hold no text.
+    FTexts.resize(std::max(FTexts.size(), std::size_t(recNo) + 1));
+    FTexts[std::size_t(recNo)] = QStringView(text, qsizetype(bytes / sizeof(char16_t)));
 }
 
 QStringView TEntryText::Text(int recNo) const
 {
-    if (recNo < 0 || size_t(recNo) + 1 >= FStarts.size())
-        return {};
-    const auto *text = reinterpret_cast<const char16_t *>(FText.Data());
-    return QStringView(text + FStarts[size_t(recNo)], text + FStarts[size_t(recNo) + 1]);
+    return recNo >= 0 && std::size_t(recNo) < FTexts.size() ? FTexts[std::size_t(recNo)] : QStringView();
 }
 
 void TEntryText::AppendFolded(QByteArrayView narrow)
@@ -54,6 +67,6 @@ void TEntryText::AppendFolded(QByteArrayView narrow)
 
 char16_t *TEntryText::Grow(qsizetype units)
 {
-    const qsizetype at = FText.Size();
-    return reinterpret_cast<char16_t *>(FText.Resize(at + units * qsizetype(sizeof(char16_t))) + at);
+    const qsizetype at = FEntry.Size();
+    return reinterpret_cast<char16_t *>(FEntry.Resize(at + units * qsizetype(sizeof(char16_t))) + at);
 }

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 // The link, user name and notes of the listed entries, folded as the search folds its words
@@ -25,8 +26,12 @@ private:
     void AppendFolded(QByteArrayView narrow);
     char16_t *Grow(qsizetype units);
 
-    TSecretBuffer FText; // UTF-16
+    // An entry's text is made here first, then copied into the blocks, which never move: a text
+    // that grew by doubling would touch and wipe twice the memory, which in a virtual machine
+    // costs more than the folding.
+    TSecretBuffer FEntry; // UTF-16
     TSecretBuffer FWide; // a field that is not ASCII, widened before it is folded
-    // Where each entry's text begins, in UTF-16 units, by record number; one more for the end.
-    std::vector<qsizetype> FStarts{0};
+    std::vector<std::unique_ptr<TSecureBytes>> FBlocks;
+    std::size_t FUsed = 0; // of the last block
+    std::vector<QStringView> FTexts; // by record number
 };
