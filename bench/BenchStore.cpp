@@ -66,13 +66,14 @@ qint64 RestorePaused(benchmark::State &state, TKind kind)
     return bytes;
 }
 
-void CatalogueLoad(benchmark::State &state)
+// searchFields: the window's scan, which also deciphers the link, user name and notes for its search.
+void CatalogueLoad(benchmark::State &state, bool searchFields)
 {
     const qint64 bytes = Files().Restore(TKind::Enciphered, Count(state));
     int lines = 0;
     for (auto _ : state) {
         TOperation op;
-        const TCatalogue catalogue = op.Store.ScanCatalogue();
+        const TCatalogue catalogue = op.Store.ScanCatalogue({}, searchFields);
         lines = int(catalogue.Lines.size());
         benchmark::DoNotOptimize(catalogue.Count);
     }
@@ -341,7 +342,8 @@ void PerValueSizes(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-BENCHMARK(CatalogueLoad)->Apply(Sizes);
+BENCHMARK_CAPTURE(CatalogueLoad, Titles, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(CatalogueLoad, SearchFields, true)->Apply(Sizes);
 BENCHMARK(ReadRecord)->Apply(Sizes);
 BENCHMARK_CAPTURE(SaveNew, FirstFree, TKind::Enciphered)->Apply(Sizes);
 BENCHMARK_CAPTURE(SaveNew, Append, TKind::NoDeletions)->Apply(Sizes);

@@ -14,7 +14,7 @@ from collections import defaultdict
 
 # Benchmark, label, colour, dashed: the lines of the chart.
 LINES = [
-    ("CatalogueLoad", "catalogue load", "#1f77b4", False),
+    ("CatalogueLoad/Titles", "catalogue load", "#1f77b4", False),
     ("SaveNew/FirstFree", "save a new entry", "#2ca02c", False),
     ("RekeyAll", "re-key pass", "#d62728", False),
     ("DecryptAll", "full decryption", "#9467bd", False),

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // clip: the window's copy buttons, through the same protected clipboard.
+#include "ClipModule.h"
 #include "Command.h"
 #include "Terminal.h"
 #include "Vault.h"
@@ -44,10 +45,7 @@ int Clip(const QCommandLineParser &parser, TVault &vault)
                             field == QLatin1String("user") ? QStringLiteral("user name") : field));
     // Ctrl+C ends the run through the exit routines, which clear the clipboard.
     InstallSignalExit();
-    TSecretClipboard clipboard;
-    clipboard.ClearTimer()->setInterval(seconds * 1000);
-    QObject::connect(clipboard.ClearTimer(), &QTimer::timeout, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    clipboard.Copy(text);
+    const std::unique_ptr<QObject> clipboard = ClipModule::Copy(text, seconds * 1000);
     Complain(QStringLiteral("the %1 of \"%2\" is on the clipboard for %3 (Ctrl+C clears it now)")
                  .arg(field == QLatin1String("user") ? QStringLiteral("user name")
                       : code                         ? QStringLiteral("one-time code")

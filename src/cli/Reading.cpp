@@ -123,8 +123,8 @@ QList<TCommand> ReadingCommands()
 {
     return {
         {QStringLiteral("ls"),
-         QStringLiteral("Lists the titles in the window's order; WORDS find titles as the window's "
-                        "search does."),
+         QStringLiteral("Lists the titles in the window's order; WORDS find the titles that hold every "
+                        "word, without regard to case or accents."),
          QStringLiteral("[WORDS...]"),
          [](QCommandLineParser &p) {
              p.addPositionalArgument(QStringLiteral("words"), QStringLiteral("Words that every title listed holds."),

@@ -7,6 +7,7 @@
 // the file given is no profile file; 5 a wrong password; 6 no key could be derived from the password;
 // 7 the files are not in a private folder of the user, or their lock cannot be taken; 9 the
 // master key file is missing or could not be read or created.
+#include "ClipModule.h"
 #include "CommandLine.h"
 #include "Terminal.h"
 
@@ -15,7 +16,7 @@
 #include "Hardening.h"
 #include "Process.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -32,7 +33,12 @@ int main(int argc, char *argv[])
                                     "are not set)"));
             return 1;
         }
-        application = std::make_unique<QGuiApplication>(argc, argv);
+        try {
+            application = ClipModule::MakeApplication(argc, argv);
+        } catch (const Exception &e) {
+            Complain(e.Message());
+            return 1;
+        }
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }

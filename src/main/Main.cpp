@@ -288,7 +288,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     const bool passwordSet = TdmiDat::IsPasswordSet(FSeed, FDimmer);
     TCatalogue catalogue;
     if (!passwordSet)
-        catalogue = TRecordStore(*ini, *dmiDat, FSeed, FDimmer).ScanCatalogue(FPlaces->Lines());
+        catalogue = TRecordStore(*ini, *dmiDat, FSeed, FDimmer).ScanCatalogue(FPlaces->Lines(), true);
     if (FCount == NotShownYet)
         RefuseDamagedFile(catalogue, FDataFile);
     bool rekey = false;
@@ -301,12 +301,12 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
 
     TRecordStore store(*ini, *dmiDat, dmiDat->GetSeed(), dmiDat->GetDimmer());
     if (passwordSet)
-        catalogue = store.ScanCatalogue(FPlaces->Lines());
+        catalogue = store.ScanCatalogue(FPlaces->Lines(), true);
     const bool noEntries = catalogue.Lines.isEmpty();
     const bool sealed = ini->IsSealed() || (rekey && noEntries);
     if (!rekey && verifier.isEmpty())
         ini.reset(); // nothing more is written: the file's memory goes before the list's items come
-    FPlaces->Fill(std::move(catalogue.Lines));
+    FPlaces->Fill(std::move(catalogue.Lines), std::move(catalogue.Fields));
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
         WriteNewPassword(*ini, *dmiDat, catalogue.Count, noEntries, FTimeout, verifier);

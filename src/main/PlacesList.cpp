@@ -86,9 +86,10 @@ TPlacesList::TPlacesList(QListWidget *list)
     list->setItemDelegate(new TTitleDelegate(list));
 }
 
-void TPlacesList::Fill(QStringList lines)
+void TPlacesList::Fill(QStringList lines, std::unique_ptr<TEntryText> fields)
 {
     const QSignalBlocker blocker(FList);
+    FFields = std::move(fields);
     const QLocale locale = TTitleSearch::UserLocale();
     if (FFilled && FSearch.Locale() == locale && Patch(lines)) {
         FList->selectionModel()->clear(); // as a refill leaves it; the list stays scrolled where it was
@@ -105,8 +106,12 @@ int TPlacesList::Search(QStringView query)
     if (words != FWords) {
         const QList<QListWidgetItem *> selected = FList->selectedItems();
         const int picked = selected.isEmpty() ? -1 : RecordNumber(selected.first()->text());
+        // Each word as long as before or longer (a letter typed): only the lines shown can still match.
+        const bool narrows = !FWords.isEmpty() && std::all_of(FWords.begin(), FWords.end(), [&](const QString &old) {
+            return std::any_of(words.begin(), words.end(), [&](const QString &word) { return word.contains(old); });
+        });
         FWords = std::move(words);
-        Show();
+        Show(narrows);
         Select(picked);
     }
     return FList->count();
@@ -130,17 +135,34 @@ void TPlacesList::Select(int recNo)
     FList->scrollToItem(FList->item(row));
 }
 
-// Fills the list with the lines that hold every word of the search, unless it shows them already.
-void TPlacesList::Show()
+// Fills the list with the lines that hold every word of the search, unless it shows them already;
+// narrows: only the rows that matched the last words are looked at.
+void TPlacesList::Show(bool narrows)
 {
     QStringList shown;
     if (FWords.isEmpty()) {
         shown = FSorted;
     } else {
-        for (qsizetype row = 0; row < FSorted.size(); ++row) {
-            if (TTitleSearch::Matches(FFolded[size_t(row)], FWords))
+        QStringList others; // every word in the entry, not all in its title
+        std::vector<qsizetype> matched;
+        const auto match = [&](qsizetype row) {
+            const TFolded &folded = FFolded[size_t(row)];
+            if (TTitleSearch::Matches(folded.Title, FWords))
                 shown.append(FSorted.at(row));
+            else if (FFields && TTitleSearch::Matches(folded.Title, FFields->Text(folded.RecNo), FWords))
+                others.append(FSorted.at(row));
+            else
+                return;
+            matched.push_back(row);
+        };
+        if (narrows) {
+            std::for_each(FMatched.begin(), FMatched.end(), match);
+        } else {
+            for (qsizetype row = 0; row < FSorted.size(); ++row)
+                match(row);
         }
+        shown.append(others);
+        FMatched = std::move(matched);
     }
     if (shown == FShown && FList->count() == shown.size())
         return;
@@ -168,6 +190,11 @@ int TPlacesList::ListedNumber(QStringView title) const
     return line == FLines.end() ? -1 : RecordNumber(*line);
 }
 
+TPlacesList::TFolded TPlacesList::Folded(const QString &line)
+{
+    return {TTitleSearch::Fold(TTitleSearch::Title(line)), RecordNumber(line)};
+}
+
 void TPlacesList::Rebuild(QStringList lines)
 {
     FLines.clear();
@@ -183,7 +210,7 @@ void TPlacesList::Rebuild(QStringList lines)
     FFolded.reserve(size_t(lines.size()));
     for (const qsizetype index : FSearch.SortOrder(lines)) {
         FSorted.append(lines.at(index));
-        FFolded.push_back(TTitleSearch::Fold(TTitleSearch::Title(lines.at(index))));
+        FFolded.push_back(Folded(lines.at(index)));
     }
     FLines = std::move(lines);
     Show();
@@ -233,7 +260,7 @@ bool TPlacesList::Patch(const QStringList &lines)
     for (const QString &line : came) {
         const int row = FirstRowNotBefore(line);
         FSorted.insert(row, line);
-        FFolded.insert(FFolded.begin() + row, TTitleSearch::Fold(TTitleSearch::Title(line)));
+        FFolded.insert(FFolded.begin() + row, Folded(line));
         if (showsAll) {
             FList->insertItem(row, line);
             NameByTitle(FList->item(row));

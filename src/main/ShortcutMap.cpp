@@ -61,7 +61,8 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Separator();
 
     Add(QStringLiteral("S&earch"), Qt::CTRL | Qt::Key_F, w.eSearch,
-        QStringLiteral("Every word typed must be in the title"), [search] { search->Focus(); });
+        QStringLiteral("Every word typed must be in the title, link, user name or notes"),
+        [search] { search->Focus(); });
     Add(QStringLiteral("Copy user na&me"), Qt::CTRL | Qt::Key_B, w.sbCopyName, QStringLiteral("Copy the user name"),
         [&w] { w.sbCopyName->click(); });
     // Ctrl+C copies the password unless the focus is in a text field with a selection, which copies

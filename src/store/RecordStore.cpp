@@ -397,9 +397,11 @@ int TRecordStore::NextRecordNumber(int from) const
     return n;
 }
 
-TCatalogue TRecordStore::ScanCatalogue(const QStringList &previous) const
+TCatalogue TRecordStore::ScanCatalogue(const QStringList &previous, bool searchFields) const
 {
     TCatalogue catalogue;
+    if (searchFields)
+        catalogue.Fields = std::make_unique<TEntryText>();
     QString line; // each line is made here first
     qsizetype shared = 0; // the first previous line not behind the record number
     for (int n = 0;; ++n) {
@@ -420,6 +422,8 @@ TCatalogue TRecordStore::ScanCatalogue(const QStringList &previous) const
                 const bool unchanged = shared < previous.size() && previous.at(shared) == line;
                 catalogue.Lines.append(unchanged ? previous.at(shared) : QString(line.constData(), line.size()));
                 catalogue.Enciphered = catalogue.Enciphered || key != 0;
+                if (searchFields)
+                    AddSearchFields(section, key, *catalogue.Fields, n);
             }
             return false;
         };
@@ -432,6 +436,24 @@ TCatalogue TRecordStore::ScanCatalogue(const QStringList &previous) const
             return catalogue;
         }
     }
+}
+
+void TRecordStore::AddSearchFields(QByteArrayView section, int key, TEntryText &fields, int recNo) const
+{
+    TRooms &rooms = Rooms();
+    bool isText = true; // a field that is no text is searched as it reads
+    const auto field = [&](QByteArrayView ident, int keyIndex, TSecretBuffer &text) {
+        const QByteArrayView stored = FIni.ReadBytes(section, ident).value_or(QByteArrayView());
+        if (key != 0)
+            Decipher(stored, keyIndex, text);
+        else
+            text.Assign(stored);
+        return NarrowText(text, rooms.Wide, isText);
+    };
+    const QByteArrayView link = field("eL", key ^ LinkTweak, rooms.Fields[1]);
+    const QByteArrayView name = field("eU", key ^ NameTweak, rooms.Fields[2]);
+    field("eN", key ^ NotesTweak, rooms.Fields[4]);
+    fields.Add(recNo, link, name, SplitNotes(rooms.Fields[4]));
 }
 
 void TRecordStore::RekeyAll(int count)

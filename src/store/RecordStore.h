@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "EntryText.h"
 #include "Exceptions.h"
 #include "SecureMemory.h"
 
@@ -65,6 +66,7 @@ struct TCatalogue
     QStringList Lines;       // list entries, in file order
     int Count = 0;           // the record number at which the scan stopped
     bool Enciphered = false; // a listed entry has a nonzero key byte
+    std::unique_ptr<TEntryText> Fields; // the search's fields of the listed entries, when asked for
 };
 
 // "Item-" and the record number in upper-case hexadecimal, at least 4 digits.
@@ -101,7 +103,9 @@ public:
     // The first free record number from `from` on: one whose entry is missing or deleted.
     int NextRecordNumber(int from = 0) const;
     // previous is an earlier scan's lines, in file order: the lines that are equal share their text.
-    TCatalogue ScanCatalogue(const QStringList &previous = {}) const;
+    // With searchFields, the same pass also deciphers the link, user name and notes of every listed
+    // entry into the catalogue's Fields (never the password).
+    TCatalogue ScanCatalogue(const QStringList &previous = {}, bool searchFields = false) const;
 
     // Every entry below count rewritten under the current seed and key, with fresh key bytes for
     // plain entries and deleted entries plain (re-key).
@@ -146,6 +150,8 @@ private:
     void WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew);
     // As the re-key writes an entry: plain when deleted or while no password is set.
     void WriteRekeyed(QByteArrayView section, TNarrowRecord &record);
+    // The link, user name and notes of a listed entry into fields, deciphered in FRooms.
+    void AddSearchFields(QByteArrayView section, int key, TEntryText &fields, int recNo) const;
     QByteArray Decipher(QByteArrayView stored, int keyIndex) const;
     void Decipher(QByteArrayView stored, int keyIndex, TSecretBuffer &text) const;
     TRooms &Rooms() const;

@@ -96,6 +96,13 @@ bool TTitleSearch::Matches(QStringView foldedTitle, const QStringList &words)
     return std::all_of(words.begin(), words.end(), [&](const QString &word) { return foldedTitle.contains(word); });
 }
 
+bool TTitleSearch::Matches(QStringView foldedTitle, QStringView foldedFields, const QStringList &words)
+{
+    return std::all_of(words.begin(), words.end(), [&](const QString &word) {
+        return foldedTitle.contains(word) || foldedFields.contains(word);
+    });
+}
+
 QStringList TTitleSearch::Find(const QStringList &lines, QStringView query) const
 {
     const QStringList words = Words(query);

@@ -13,8 +13,9 @@
 // alphabet of its own). Equal titles sort by the digits of their record numbers.
 //
 // Search: a title matches a query when every word of the query is somewhere in it, in any
-// order, without regard to case or accents ("number 3" finds "Site number 003"). Titles are
-// folded once (Fold) and matched many times (Matches), so filtering a long list stays cheap.
+// order, without regard to case or accents ("number 3" finds "Site number 003"); the window's
+// search also looks in the link, user name and notes. Titles are folded once (Fold) and matched
+// many times (Matches), so filtering a long list stays cheap.
 //
 // Both work on list entries as the catalogue scan makes them: the title padded or cut to 80
 // characters, then the record number.
@@ -43,6 +44,9 @@ public:
     // The folded words of a query; none for a blank query, which every title matches.
     static QStringList Words(QStringView query);
     static bool Matches(QStringView foldedTitle, const QStringList &words);
+    // Whether every word is in the folded title or in the entry's other folded fields, each word
+    // in either (TEntryText::Text).
+    static bool Matches(QStringView foldedTitle, QStringView foldedFields, const QStringList &words);
 
     // The lines that match the query, in sorted order (what `hollyvane-cli ls WORDS` lists).
     QStringList Find(const QStringList &lines, QStringView query) const;

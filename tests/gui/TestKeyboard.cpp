@@ -103,7 +103,7 @@ private slots:
         QTest::keyClicks(frmMain->eSearch, "site");
         QCOMPARE(frmMain->Places->currentItem()->text().left(15), QStringLiteral("Site number 003"));
         frmMain->eSearch->clear();
-        QTest::keyClicks(frmMain->eSearch, "creme x");
+        QTest::keyClicks(frmMain->eSearch, "creme q");
         QCOMPARE(frmMain->Places->count(), 0);
         QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("No entry matches"));
         Press(Qt::Key_Return, Qt::NoModifier);
@@ -120,6 +120,45 @@ private slots:
         QCOMPARE(frmMain->eSearch->text(), QString());
         QCOMPARE(frmMain->Places->count(), 5);
         QCOMPARE(frmMain->lblStatus->text(), QString());
+    }
+
+    // The search looks in the link, the user name and the notes too, never in the password: the
+    // entries with every word in the title first, then the others. A Save or a Delete is searched
+    // as stored. (Each entry of the fixture: link siteN.example, user name userN, password passN,
+    // notes "note N".)
+    void SearchLooksInEveryFieldButThePassword()
+    {
+        F->ShowActive({"Mail", "user2 notes", "Bank", "Shop"});
+        Press(Qt::Key_F);
+        QTest::keyClicks(frmMain->eSearch, "USER2");
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"user2 notes", "Bank"}));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("2 of 4 entries"));
+        frmMain->eSearch->clear();
+        QTest::keyClicks(frmMain->eSearch, "pass3");
+        QCOMPARE(frmMain->Places->count(), 0);
+        frmMain->eSearch->clear();
+        QTest::keyClicks(frmMain->eSearch, "note site3");
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Shop"});
+
+        // A new user name is found at once, the old one no more; a deleted entry is not found.
+        Press(Qt::Key_Return, Qt::NoModifier);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Shop"));
+        frmMain->eName->clear();
+        QTest::keyClicks(frmMain->eName, "Zelda");
+        Press(Qt::Key_S);
+        frmMain->eSearch->clear();
+        QTest::keyClicks(frmMain->eSearch, "zelda");
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Shop"});
+        frmMain->eSearch->clear();
+        QTest::keyClicks(frmMain->eSearch, "user3");
+        QCOMPARE(frmMain->Places->count(), 0);
+        frmMain->eSearch->clear();
+        QTest::keyClicks(frmMain->eSearch, "zelda");
+        Press(Qt::Key_Return, Qt::NoModifier);
+        frmMain->btnDelete->click();
+        QCOMPARE(frmMain->Places->count(), 0);
+        QCOMPARE(frmMain->eSearch->toolTip(),
+                 QStringLiteral("Every word typed must be in the title, link, user name or notes (Ctrl+F)"));
     }
 
     // Down from the search picks the first entry shown, as Enter does; in the list the Delete key

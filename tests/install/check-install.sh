@@ -70,6 +70,7 @@ done
 
 # hollyvane-cli beside it, through its own link, on the same files; its manual page and completion.
 [[ $(readlink "$prefix/bin/hollyvane-cli") == ../lib/hollyvane/hollyvane-cli ]] || fail "no link to hollyvane-cli"
+[[ -f $prefix/lib/hollyvane/hollyvane-cli-clip.so ]] || fail "no clipboard module beside hollyvane-cli"
 [[ -f $prefix/share/man/man1/hollyvane-cli.1.gz ]] || fail "no manual page of hollyvane-cli"
 [[ -f $prefix/share/bash-completion/completions/hollyvane-cli ]] || fail "no completion of hollyvane-cli"
 info=$("${as_user[@]}" env HOME="$work" "$prefix/bin/hollyvane-cli" info </dev/null) || fail "hollyvane-cli info: $info"

@@ -25,6 +25,7 @@ dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' >"$work/contents"
 for entry in \
     "-rwxr-xr-x root/root ./usr/bin/hollyvane" \
     "-rwxr-xr-x root/root ./usr/bin/hollyvane-cli" \
+    "-rw-r--r-- root/root ./usr/lib/x86_64-linux-gnu/hollyvane-cli/hollyvane-cli-clip.so" \
     "-rw-r--r-- root/root ./usr/share/man/man1/hollyvane-cli.1.gz" \
     "-rw-r--r-- root/root ./usr/share/bash-completion/completions/hollyvane-cli" \
     "-rw-r--r-- root/root ./usr/share/applications/hollyvane.desktop" \
