@@ -15,6 +15,7 @@
 #include "ProtectionIndicator.h"
 #include "PlacesSearch.h"
 #include "ShortcutMap.h"
+#include "VaultFollower.h"
 #include "WindowLayout.h"
 #include "WindowLook.h"
 #include "WindowSettings.h"
@@ -251,6 +252,7 @@ void TfrmMain::FormShow()
     ShowStatus(WindowSystemLimits());
     btnClearClick();
     FCount = LoadCatalogue();
+    FFollower = new TVaultFollower(this);
     // The title holds the focus: typing starts a title, and Ctrl+G and Ctrl+I work at once.
     eTitle->setFocus();
 }
@@ -345,6 +347,8 @@ void TfrmMain::PlacesClick()
 
 void TfrmMain::btnSaveClick()
 {
+    if (FFollower && !FFollower->ApproveSave())
+        return;
     auto ini = std::make_unique<TIniFile>(FDataFile);
     if (FIsNew) { // under a listed title it replaces that entry, as the notice says
         const int listed = FPlaces->ListedNumber(Trim(eTitle->text()));
@@ -395,6 +399,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 void TfrmMain::KeyDown(QKeyEvent *event)
 {
     if (!(event->modifiers() & Qt::ControlModifier) || event->key() == Qt::Key_Control)
+        return;
+    if (FFollower && !FFollower->MayWrite()) // Ctrl+G, Ctrl+I and Ctrl+E write
         return;
     if (event->key() == Qt::Key_G)
         CtrlG();

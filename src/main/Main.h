@@ -24,6 +24,7 @@ class TProtectionIndicator;
 class TPlacesSearch;
 class TWindowSettings;
 class TSecretClipboard;
+class TVaultFollower;
 struct TRecord;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -120,6 +121,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TVaultFollower; // its reload and its Keep both work as Save does
     int LoadCatalogue(std::unique_ptr<TIniFile> ini);
     void FormClose();
     void CtrlG(); // in ChangePassword.cpp
@@ -140,6 +142,7 @@ private:
     TPlacesSearch *FSearch;
     TWindowSettings *FSettings;
     TDeleteUndo *FDeleteUndo;
+    TVaultFollower *FFollower = nullptr; // from the first catalogue load on
     bool FShown = false;
     bool FSelectionChanged = false;
 };
