@@ -18,6 +18,7 @@ if [[ ${1:-} != run ]]; then
         dbus-daemon python3-nacl
         dpkg-dev lintian appstream
         keepassxc
+        syncthing curl
     )
 fi
 
