@@ -159,7 +159,9 @@ void TVaultFollower::TakePick()
 
 bool TVaultFollower::MayWrite()
 {
-    return StillOpens();
+    if (FStale)
+        FWindow->ShowStatus(ChangedElsewhere);
+    return !FStale;
 }
 
 bool TVaultFollower::ApproveSave()

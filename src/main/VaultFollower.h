@@ -29,7 +29,8 @@ public:
     // entry changed on disk under the editor's edit is asked about: Replace goes on, Keep both
     // stores the edit as a new entry here, Cancel stops.
     bool ApproveSave();
-    // Before any other write: false (the bottom line says why) while the vault does not open.
+    // Before any other write: false (the bottom line says why) once the follow has found that the
+    // vault does not open.
     bool MayWrite();
     // The entry in the editor as the file holds it, once the editor matches it (picked or saved):
     // what Save compares the file with.
