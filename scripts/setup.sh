@@ -20,6 +20,7 @@ if [[ ${1:-} != run ]]; then
         dbus-daemon python3-nacl
         dpkg-dev lintian appstream
         keepassxc qrencode
+        syncthing curl
     )
 fi
 

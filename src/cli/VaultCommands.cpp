@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// passwd, seal and unseal: what the window's Ctrl+G and Ctrl+E do.
+// passwd, seal and unseal: what the window's Ctrl+G and Ctrl+E do; merge: what it does with a conflict copy.
 #include "Command.h"
 #include "Terminal.h"
 #include "TerminalNewPrompt.h"
@@ -8,7 +8,10 @@
 #include "IniFile.h"
 #include "PasswordChange.h"
 #include "Process.h"
+#include "VaultMerge.h"
 #include "iDat.h"
+
+#include <QFileInfo>
 
 using namespace CommandSupport;
 
@@ -69,6 +72,47 @@ int Passwd(const QCommandLineParser &, TVault &vault)
     return 1; // ruled out above: the password is set, and the prompt takes only valid ones
 }
 
+// A copy of the vault (a sync tool's conflict copy) merged into it in one write, what it added and
+// doubled printed; the copy then renamed with ".merged" added. --dry-run prints and writes nothing.
+int Merge(const QCommandLineParser &parser, TVault &vault)
+{
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 1)
+        UsageError(QStringLiteral("merge needs one FILE"));
+    const QString file = arguments.first();
+    const QFileInfo info(file);
+    if (!info.isFile())
+        UsageError(QStringLiteral("%1 is not a file").arg(file));
+    if (info.canonicalFilePath() == QFileInfo(vault.ProfilePath()).canonicalFilePath())
+        UsageError(QStringLiteral("%1 is the vault itself").arg(file));
+    const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
+    if (!dryRun)
+        vault.LockForWriting();
+    const auto ini = vault.Open();
+    const auto copy = ConflictCopyOf(vault.ProfilePath(), file);
+    TMergeReport report;
+    try {
+        report = MergeVault(*ini, vault.Dat(), file, file, copy ? copy->Date : info.lastModified().date());
+    } catch (const EMergeRefused &refused) {
+        Complain(refused.Message());
+        return 1;
+    }
+    for (const QString &title : report.Added)
+        Print(QStringLiteral("added: %1\n").arg(title));
+    for (const QString &title : report.Doubled)
+        Print(QStringLiteral("doubled: %1\n").arg(title));
+    if (dryRun) {
+        Complain(QStringLiteral("Nothing was written (--dry-run)."));
+        return 0;
+    }
+    ini->UpdateFile();
+    Complain(QStringLiteral("Merged: %1 added, %2 doubled; the copy is now %3")
+                 .arg(report.Added.size())
+                 .arg(report.Doubled.size())
+                 .arg(PutAside(file)));
+    return 0;
+}
+
 } // namespace
 
 QList<TCommand> VaultCommands()
@@ -84,5 +128,14 @@ QList<TCommand> VaultCommands()
          QString(), none, [](const QCommandLineParser &, TVault &vault) { return SetSealed(vault, true); }},
         {QStringLiteral("unseal"), QStringLiteral("Puts the profile file back into the Windows program's format."),
          QString(), none, [](const QCommandLineParser &, TVault &vault) { return SetSealed(vault, false); }},
+        {QStringLiteral("merge"),
+         QStringLiteral("Merges a copy of the vault (a sync tool's conflict copy) into it, losing no entry: prints "
+                        "what it added and doubled, then renames the copy with .merged added."),
+         QStringLiteral("FILE"),
+         [](QCommandLineParser &parser) {
+             parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The copy to merge."));
+             parser.addOption({QStringLiteral("dry-run"), QStringLiteral("Prints what it would add; writes nothing.")});
+         },
+         Merge},
     };
 }

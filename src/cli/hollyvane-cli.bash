@@ -6,7 +6,7 @@ _hollyvane_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="ls show totp add edit rm clip generate import export passwd seal unseal check info"
+    local commands="ls show totp add edit rm clip generate import export passwd seal unseal merge check info"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -59,11 +59,14 @@ _hollyvane_cli()
         import) options+=" --format --encoding" ;;
         export) options+=" --format --output" ;;
         check) options+=" --breached" ;;
+        merge) options+=" --dry-run" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ $command == import ]]; then
         _filedir csv
+    elif [[ $command == merge ]]; then
+        _filedir
     fi
 } &&
     complete -F _hollyvane_cli hollyvane-cli

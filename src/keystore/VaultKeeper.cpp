@@ -9,6 +9,10 @@
 #include "Process.h"
 #include "SysUtils.h"
 
+#include <QFile>
+
+#include <sodium.h>
+
 TdmiDat::~TdmiDat()
 {
     if (SealedVault::Keeper() == this)
@@ -42,4 +46,22 @@ void TdmiDat::MakeVaultKey()
     FVaultKey = TVaultKey::DeriveNew(TrimView(Password()), TKeyFileBytes(FMasterKey.data(), 256));
     if (!FVaultKey)
         throw Exception(QStringLiteral("Not enough memory to seal the vault"));
+}
+
+std::unique_ptr<TVaultKey> TdmiDat::DeriveVaultKey(const TSealedHeader &header) const
+{
+    if (!FPassword)
+        return nullptr;
+    return TVaultKey::Derive(TrimView(Password()), TKeyFileBytes(FMasterKey.data(), 256), header);
+}
+
+bool TdmiDat::HoldsKeyFile() const
+{
+    // Read unbuffered into guarded memory, as the key is loaded.
+    QFile file(FKeyFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    TSecureBytes read(FMasterKey.size());
+    const qint64 size = file.read(reinterpret_cast<char *>(read.data()), qint64(read.size()));
+    return size == qint64(read.size()) && sodium_memcmp(read.data(), FMasterKey.data(), read.size()) == 0;
 }

@@ -94,6 +94,12 @@ public:
     const TVaultKey *VaultKey() const override { return FVaultKey.get(); }
     const TVaultKey &UnlockVault(const QString &fileName, const TSealedHeader &header) override;
     void MakeVaultKey();
+    // A vault key from the held password and key for a sealed file with this header (another
+    // salt, as another machine's seal makes); nullptr without a password or when none can be made.
+    std::unique_ptr<TVaultKey> DeriveVaultKey(const TSealedHeader &header) const;
+    // Whether the key file still holds the key loaded at the unlock (another machine's change of
+    // password replaces it).
+    bool HoldsKeyFile() const;
 
     // The profile file that the password dialog names.
     void SetVaultFile(const QString &fileName) { FVaultFile = fileName; }

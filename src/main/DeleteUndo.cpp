@@ -4,6 +4,7 @@
 
 #include "Main.h"
 #include "PlacesList.h"
+#include "VaultFollower.h"
 
 #include "IniFile.h"
 #include "RecordStore.h"
@@ -101,6 +102,8 @@ bool TDeleteUndo::eventFilter(QObject *watched, QEvent *event)
 // The entry is deleted at once; its fields are kept for Ctrl+Z.
 void TfrmMain::btnDeleteClick()
 {
+    if (FFollower && !FFollower->MayWrite())
+        return;
     auto ini = std::make_unique<TIniFile>(FDataFile);
     const TRecord deleted = TRecordStore(*ini, *dmiDat, FSeed, FDimmer).ReadRecord(RecordSection(FRecNo));
     btnClearClick();
@@ -114,7 +117,7 @@ void TfrmMain::btnDeleteClick()
 
 void TfrmMain::CtrlZ()
 {
-    if (!FDeleteUndo->IsKept() || !SettleEdit())
+    if (!FDeleteUndo->IsKept() || (FFollower && !FFollower->MayWrite()) || !SettleEdit())
         return;
     btnClearClick();
     ShowRecord(FDeleteUndo->Entry());

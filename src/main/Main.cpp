@@ -20,6 +20,7 @@
 #include "ProtectionIndicator.h"
 #include "PlacesSearch.h"
 #include "ShortcutMap.h"
+#include "VaultFollower.h"
 #include "WindowLayout.h"
 #include "WindowLook.h"
 #include "WindowSettings.h"
@@ -260,6 +261,7 @@ void TfrmMain::FormShow()
     btnClearClick();
     FCount = LoadCatalogue();
     FAutoType->Start();
+    FFollower = new TVaultFollower(this);
     // The title holds the focus: typing starts a title.
     eTitle->setFocus();
 }
@@ -354,6 +356,8 @@ void TfrmMain::PlacesClick()
 
 void TfrmMain::btnSaveClick()
 {
+    if (FFollower && !FFollower->ApproveSave())
+        return;
     auto ini = std::make_unique<TIniFile>(FDataFile);
     if (FIsNew) { // under a listed title it replaces that entry, as the notice says
         const int listed = FPlaces->ListedNumber(Trim(eTitle->text()));

@@ -27,6 +27,7 @@ class TPlacesSearch;
 class TWindowSettings;
 class TSecretClipboard;
 class TStatusLine;
+class TVaultFollower;
 struct TRecord;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -124,6 +125,7 @@ protected:
 
 private:
     friend class TShortcutMap; // the window's commands, with their keys and menu items
+    friend class TVaultFollower; // its reload and its Keep both work as Save does
     int LoadCatalogue(std::unique_ptr<TIniFile> ini);
     void FormClose();
     void CtrlG(); // in ChangePassword.cpp
@@ -145,6 +147,7 @@ private:
     TWindowSettings *FSettings;
     TDeleteUndo *FDeleteUndo;
     TAutoType *FAutoType;
+    TVaultFollower *FFollower = nullptr; // from the first catalogue load on
     bool FShown = false;
     bool FSelectionChanged = false;
 };

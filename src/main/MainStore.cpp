@@ -3,6 +3,7 @@
 #include "Main.h"
 
 #include "NotesEdit.h"
+#include "VaultFollower.h"
 
 #include "IniFile.h"
 #include "RecordStore.h"
@@ -43,6 +44,8 @@ int TfrmMain::WriteRecord(TIniFile &ini, const QString &section)
     FStoredTitle = record.Title;
     btnSave->setEnabled(false);
     FIsNew = false;
+    if (FFollower)
+        FFollower->TakePick();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "PasswordReportDialog.h"
 #include "PlacesSearch.h"
 #include "ProtectionIndicator.h"
+#include "VaultFollower.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,11 +97,19 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
         [&w] { w.AutoType().TypeIntoPreviousWindow(); });
     Separator();
 
+    // These three write the vault: none once it was changed elsewhere so that it no longer opens.
+    const auto writing = [&w](void (TfrmMain::*command)()) {
+        return [&w, command] {
+            if (!w.FFollower || w.FFollower->MayWrite())
+                (w.*command)();
+        };
+    };
+    AnyShiftOrAlt(Add(QStringLiteral("C&hange master password…"), Qt::CTRL | Qt::Key_G, nullptr, QString(),
+                      writing(&TfrmMain::CtrlG)));
     AnyShiftOrAlt(
-        Add(QStringLiteral("C&hange master password…"), Qt::CTRL | Qt::Key_G, nullptr, QString(), [&w] { w.CtrlG(); }));
-    AnyShiftOrAlt(Add(QStringLiteral("&Idle time…"), Qt::CTRL | Qt::Key_I, nullptr, QString(), [&w] { w.CtrlI(); }));
+        Add(QStringLiteral("&Idle time…"), Qt::CTRL | Qt::Key_I, nullptr, QString(), writing(&TfrmMain::CtrlI)));
     const QString seal = QStringLiteral("Seal &vault…");
-    QAction *sealing = Add(seal, Qt::CTRL | Qt::Key_E, nullptr, QString(), [&w] { w.CtrlE(); });
+    QAction *sealing = Add(seal, Qt::CTRL | Qt::Key_E, nullptr, QString(), writing(&TfrmMain::CtrlE));
     AnyShiftOrAlt(sealing);
     Follow(sealing, [&w, seal](QAction &a) {
         a.setText(w.Protection->Shown() == TProtection::Sealed ? QStringLiteral("Unseal &vault…") : seal);

@@ -92,7 +92,8 @@ void SetDialogPresenter(TDialogPresenter *presenter)
 int EnterAnswer(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
 {
     static constexpr std::pair<TMsgDlgBtn, TModalResult> order[]
-        = {{mbYes, mrYes}, {mbNo, mrNo}, {mbOK, mrOk}, {mbSave, mrSave}, {mbDiscard, mrDiscard}, {mbCancel, mrCancel}};
+        = {{mbYes, mrYes}, {mbNo, mrNo}, {mbOK, mrOk}, {mbSave, mrSave}, {mbDiscard, mrDiscard},
+           {mbReplace, mrReplace}, {mbKeepBoth, mrKeepBoth}, {mbCancel, mrCancel}};
     for (const auto &[flag, result] : order)
         if (buttons & flag & defaultButton)
             return result;
@@ -108,6 +109,14 @@ int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
     if (Script().Active)
         return NextAnswer(Script().Answers, KindName(type), message);
     return Presenter()->Message(KindName(type), message, type, buttons, defaultButton);
+}
+
+int CaptionedMessageDlg(const QString &caption, const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton)
+{
+    if (Script().Active)
+        return NextAnswer(Script().Answers, caption, message);
+    return Presenter()->Message(caption, message, type, buttons, defaultButton);
 }
 
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText)

@@ -15,15 +15,21 @@
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
 
-enum TMsgDlgBtn : unsigned { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8, mbSave = 0x10, mbDiscard = 0x20 };
+enum TMsgDlgBtn : unsigned { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8, mbSave = 0x10, mbDiscard = 0x20,
+                  mbReplace = 0x40, mbKeepBoth = 0x80 };
 using TMsgDlgButtons = unsigned;
 
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrSave = 12, mrDiscard = 13 };
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrSave = 12, mrDiscard = 13, mrReplace = 14,
+                    mrKeepBoth = 15 };
 
 // The box's caption is its type's name; Enter answers with defaultButton, or with the first of
 // the buttons when it is not one of them.
 int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0,
                TMsgDlgBtn defaultButton = TMsgDlgBtn(0));
+
+// The same under a caption of its own.
+int CaptionedMessageDlg(const QString &caption, const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
+                        TMsgDlgBtn defaultButton = TMsgDlgBtn(0));
 
 // The text in the box when OK is pressed; the default text when the box is cancelled or closed.
 QString InputBox(const QString &caption, const QString &prompt, const QString &defaultText);

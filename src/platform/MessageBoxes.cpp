@@ -57,6 +57,8 @@ int ShowBox(const QString &caption, const QString &message, QMessageBox::Icon ic
                                     {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
                                     {mbSave, "&Save", QMessageBox::AcceptRole, mrSave},
                                     {mbDiscard, "&Discard", QMessageBox::DestructiveRole, mrDiscard},
+                                    {mbReplace, "&Replace", QMessageBox::AcceptRole, mrReplace},
+                                    {mbKeepBoth, "&Keep both", QMessageBox::AcceptRole, mrKeepBoth},
                                     {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel}};
     QHash<QAbstractButton *, int> results;
     for (const TButton &b : known) {

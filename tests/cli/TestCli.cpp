@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,6 +80,19 @@ private:
         TestSupport::WriteBytes(
             IniPath(), "[_Setup_]\r\nSeed=0\r\nDimmer=0\r\nTimer=" + QByteArray::number(timeout) + "\r\n" + entries);
         TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
+    }
+
+    // The other machine's side of a conflict: the vault as both machines had it, changed there,
+    // kept under a sync tool's conflict name beside this side's vault.
+    QString MakeConflictCopy(const std::function<void(const QString &profile)> &changeThere)
+    {
+        QTemporaryDir there;
+        for (const char *name : {"hollyvane.ini", "hollyvane.dat"})
+            [&] { QVERIFY(QFile::copy(FDir->filePath(name), there.filePath(name))); }();
+        changeThere(there.filePath("hollyvane.ini"));
+        const QString copy = FDir->filePath("hollyvane.sync-conflict-20261216-101010-ABCDEFG.ini");
+        [&] { QVERIFY(QFile::copy(there.filePath("hollyvane.ini"), copy)); }();
+        return copy;
     }
 
 private slots:
@@ -617,7 +631,7 @@ private slots:
         TRun run = Cli({"--help"}, {});
         QCOMPARE(run.Code, 0);
         for (const char *command : {"ls", "show", "totp", "add", "edit", "rm", "clip", "generate", "import", "export",
-                                    "passwd", "seal", "unseal", "info"})
+                                    "passwd", "seal", "unseal", "merge", "info"})
             QVERIFY2(run.Out.contains(QString("  %1 ").arg(command)), command);
         run = Cli({"show", "--help"}, {});
         QCOMPARE(run.Code, 0);
@@ -625,7 +639,7 @@ private slots:
         QVERIFY(run.Out.contains("--show-password"));
         // Every help fits a terminal of 80 columns.
         for (const QString command : {"", "ls", "show", "totp", "add", "edit", "rm", "clip", "generate", "import",
-                                      "export", "passwd", "seal", "unseal", "info"}) {
+                                      "export", "passwd", "seal", "unseal", "merge", "info"}) {
             run = Cli(command.isEmpty() ? QStringList {"--help"} : QStringList {command, "--help"}, {});
             QCOMPARE(run.Code, 0);
             for (const QString &line : run.Out.split(u'\n'))
@@ -946,6 +960,8 @@ private slots:
                                                  "prompt, or from standard input), never from the command line, "
                                                  "where other users see them";
         QTest::newRow("export into a folder") << QStringList {"export", "--output", "/"} << "/ is a folder";
+        QTest::newRow("merge without a file") << QStringList {"merge", "--dry-run"} << "merge needs one FILE";
+        QTest::newRow("merge of a folder") << QStringList {"merge", "/"} << "/ is not a file";
     }
     void UsageErrors()
     {
@@ -958,6 +974,57 @@ private slots:
         QCOMPARE(run.Out, QString());
         QCOMPARE(run.Err, "hollyvane-cli: " + message + "\n");
         QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+    }
+
+    void MergeAndDryRun()
+    {
+        MakeVault({{"Bank account", "jane", "one"}, {"Mail server", "m", "two"}});
+        const QString copy = MakeConflictCopy([](const QString &there) {
+            QCOMPARE(RunCli(there, {"edit", "bank account", "--password"}, Master + "\ntheirs\n").Code, 0);
+            QCOMPARE(RunCli(there, {"rm", "mail server"}, Master + "\n").Code, 0);
+            QCOMPARE(RunCli(there, {"add", "Video club"}, Master + "\nv\n").Code, 0);
+        });
+        QCOMPARE(Cli({"edit", "bank account", "--password"}, Master + "\nmine\n").Code, 0);
+        QCOMPARE(Cli({"add", "Shop account"}, Master + "\ns\n").Code, 0);
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        const QByteArray copyBytes = TestSupport::ReadBytes(copy);
+        const QString said = "added: Video club\ndoubled: Bank account (conflict 2026-12-16)\n";
+
+        TRun run = Cli({"merge", copy, "--dry-run"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(run.Out, said);
+        QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+        QCOMPARE(TestSupport::ReadBytes(copy), copyBytes);
+
+        run = Cli({"merge", copy});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(run.Out, said);
+        QCOMPARE(run.Err, "hollyvane-cli: Merged: 1 added, 1 doubled; the copy is now " + copy + ".merged\n");
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(TestSupport::ReadBytes(copy + ".merged"), copyBytes);
+        // Nothing lost: the entry deleted there stays, both passwords of the entry changed on both sides.
+        QCOMPARE(Cli({"ls"}).Out,
+                 QStringLiteral("Bank account\nBank account (conflict 2026-12-16)\nMail server\nShop account\nVideo club\n"));
+        QCOMPARE(Cli({"show", "Bank account", "--field", "password"}).Out, QStringLiteral("mine\n"));
+        QCOMPARE(Cli({"show", "Bank account (conflict 2026-12-16)", "--field", "password"}).Out,
+                 QStringLiteral("theirs\n"));
+        QCOMPARE(Cli({"show", "Video club", "--field", "password"}).Out, QStringLiteral("v\n"));
+    }
+
+    void MergeRefusesACopyOfAnotherPassword()
+    {
+        MakeVault({{"Bank account", "jane", "one"}});
+        const QString copy = MakeConflictCopy([](const QString &there) {
+            QCOMPARE(RunCli(there, {"add", "Video club"}, Master + "\nv\n").Code, 0);
+            QCOMPARE(RunCli(there, {"passwd"}, Master + "\nanother pass\nanother pass\n").Code, 0);
+        });
+        const QByteArray before = TestSupport::ReadBytes(IniPath());
+        const TRun run = Cli({"merge", copy});
+        QCOMPARE(run.Code, 1);
+        QCOMPARE(run.Out, QString());
+        QCOMPARE(run.Err, "hollyvane-cli: " + copy + " cannot be merged: it does not open with this password.\n");
+        QCOMPARE(TestSupport::ReadBytes(IniPath()), before);
+        QVERIFY(QFile::exists(copy));
     }
 
     // add, edit, rm, seal and unseal say what they did, in one line.
