@@ -1186,6 +1186,18 @@ private slots:
         D().Keys(window, {"ctrl+s"});
         QTRY_COMPARE(ReadVault(FPassword).value(287).Link, QStringLiteral("https://example.com/287/new"));
 
+        // The search finds a user name; a password finds nothing, so Return picks nothing and the
+        // entry picked before is still the one whose user name Ctrl+B copies.
+        D().Keys(window, {"ctrl+f", "Escape"});
+        D().Type(window, "USER123");
+        D().Keys(window, {"Return", "ctrl+b"});
+        QTRY_COMPARE(D().Selection("clipboard"), QStringLiteral("user123"));
+        D().SetClipboard(QStringLiteral("before"));
+        D().Keys(window, {"ctrl+f", "Escape"});
+        D().Type(window, "pass42");
+        D().Keys(window, {"Return", "ctrl+b"});
+        QTRY_COMPARE(D().Selection("clipboard"), QStringLiteral("user123"));
+
         // A line far below the smallest window's list picks an entry once the window is maximised.
         D().Keys(window, {"ctrl+f", "Escape"});
         D().Run("wmctrl", {"-i", "-r", window, "-b", "add,maximized_vert,maximized_horz"});
