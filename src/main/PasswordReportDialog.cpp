@@ -67,7 +67,7 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : Q
 {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("Password Report"));
-    FrameAsDialog(this);
+    FrameAsDialog(this, bsSizeable);
     resize(560, 380);
     auto *layout = new QVBoxLayout(this);
 

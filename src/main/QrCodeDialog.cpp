@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QrCodeDialog.h"
 
+#include "DialogFrame.h"
 #include "QrPicture.h"
 
 #include <QKeyEvent>
@@ -27,7 +28,7 @@ TQrCodeDialog::TQrCodeDialog(QWidget *parent, const QString &uri)
     auto *column = new QVBoxLayout(this);
     column->addWidget(code, 0, Qt::AlignCenter);
     column->addWidget(hint);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    FrameAsDialog(this);
 }
 
 void TQrCodeDialog::keyPressEvent(QKeyEvent *event)

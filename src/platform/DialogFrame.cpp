@@ -19,9 +19,10 @@ QWidget *MainWindow(const QDialog *dialog)
 class TDialogFrame : public QObject
 {
 public:
-    explicit TDialogFrame(QDialog *dialog)
+    TDialogFrame(QDialog *dialog, TFormBorderStyle border)
         : QObject(dialog)
         , FDialog(dialog)
+        , FBorder(border)
     {
         dialog->installEventFilter(this);
     }
@@ -31,10 +32,13 @@ protected:
     {
         if (watched != FDialog)
             return false;
-        if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::Show) {
-            if (FDialog->minimumWidth() < CaptionWidth(FDialog) && FDialog->maximumWidth() >= CaptionWidth(FDialog))
-                FDialog->setMinimumWidth(CaptionWidth(FDialog));
+        if (event->type() == QEvent::LayoutRequest && FBorder == bsDialog) {
+            static_cast<QObject *>(FDialog)->event(event); // the layout takes its new sizes first
+            FitSize();
+            return true;
         }
+        if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::Show)
+            FitSize();
         // A dialog with a parent is centred on its window by Qt; one without, on the main window,
         // at the size it is shown at.
         if (event->type() == QEvent::Show && !FDialog->parentWidget()) {
@@ -50,17 +54,35 @@ protected:
     }
 
 private:
+    // Wide enough for the caption; a fixed dialog takes the size its contents ask for, never
+    // shrinking below the size it had, so that nothing under the mouse moves away.
+    void FitSize()
+    {
+        const int caption = CaptionWidth(FDialog);
+        if (FBorder == bsSizeable) {
+            if (FDialog->minimumWidth() < caption && FDialog->maximumWidth() >= caption)
+                FDialog->setMinimumWidth(caption);
+            return;
+        }
+        if (FDialog->inherits("QMessageBox"))
+            return; // a message box fixes its own size, with room for its caption
+        const QSize size = FDialog->sizeHint().expandedTo(FDialog->minimumSize()).expandedTo(QSize(caption, 0));
+        if (size != FDialog->minimumSize() || size != FDialog->maximumSize())
+            FDialog->setFixedSize(size);
+    }
+
     QDialog *FDialog;
+    TFormBorderStyle FBorder;
 };
 
 } // namespace
 
-void FrameAsDialog(QDialog *dialog)
+void FrameAsDialog(QDialog *dialog, TFormBorderStyle border)
 {
     const Qt::WindowFlags onTop = dialog->windowFlags() & Qt::WindowStaysOnTopHint;
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint | onTop);
-    new TDialogFrame(dialog);
+    new TDialogFrame(dialog, border);
 }
 
 int CaptionWidth(const QDialog *dialog)

@@ -162,6 +162,10 @@ private:
         QVERIFY(D().Run("xprop", {"-id", dialog, "_NET_WM_WINDOW_TYPE"}).contains("_NET_WM_WINDOW_TYPE_DIALOG"));
         const QString actions = D().Run("xprop", {"-id", dialog, "_NET_WM_ALLOWED_ACTIONS"});
         QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions));
+        // A dialog of a fixed size: openbox, which passes over the Motif hints' buttons, leaves
+        // out the maximise button for it (its minimise button it puts on every dialog).
+        QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE") && !actions.contains("_NET_WM_ACTION_RESIZE"),
+                 qPrintable(caption + ": " + actions));
         const QStringList motif = D().Run("xprop", {"-id", dialog, "_MOTIF_WM_HINTS"}).section(u'=', 1).split(u',');
         QCOMPARE(motif.size(), 5);
         constexpr uint MinimiseFunction = 0x8, MaximiseFunction = 0x10, CloseFunction = 0x20;
@@ -1115,9 +1119,6 @@ private slots:
         QCOMPARE(records[0].Name, QStringLiteral("jane.doe"));
     }
 
-    // Among 401 entries: Ctrl+F, a word from the middle of a title and Enter pick it; Ctrl+B and
-    // Ctrl+C copy its user name and password; Ctrl+S saves; maximised, the list shows more lines,
-    // and the next start comes back at that size.
     // The dialogs under a window manager, each with its close box alone and its whole caption,
     // centred on the window; the menu opened with F10 runs Change master password; Ctrl+G and
     // Ctrl+E work with the focus in the list and in a text field that has keys of its own.
@@ -1165,6 +1166,9 @@ private slots:
         QCOMPARE(TRecordStore::ReadSetup(TIniFile(P().IniPath())).Timeout, 300000);
     }
 
+    // Among 401 entries: Ctrl+F, a word from the middle of a title and Enter pick it; Ctrl+B and
+    // Ctrl+C copy its user name and password; Ctrl+S saves; maximised, the list shows more lines,
+    // and the next start comes back at that size.
     void FoundCopiedAndSavedFromTheKeyboard()
     {
         QStringList titles;
