@@ -6,12 +6,14 @@
 # HASH:COUNT, CRLF) and hold the hashes of every tenth entry's password among random ones.
 # hollyvane-cli runs on the vault in the Windows format and sealed (its key derived with
 # Argon2id at every opening). Every run includes the start of the process and the reading of the
-# password from a pipe. Not part of CI's quick bench: the lists take about 0.7 GB in /tmp.
+# password from standard input (a file). Timed with hyperfine. Not part of CI's quick bench: the
+# lists take about 0.7 GB in /tmp.
 # Usage: bench/report.sh [ENTRIES] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 entries=${1:-1000}
-runs=${2:-5}
+runs=${2:-10}
+command -v hyperfine >/dev/null || { echo "hyperfine is missing: run scripts/setup.sh" >&2; exit 1; }
 
 bash bench/build.sh hollyvane-cli
 cli=$PWD/build-bench/src/cli/hollyvane-cli
@@ -60,42 +62,38 @@ make_list 1000000
 make_list 10000000
 breached=$(wc -l <"$work/breached.txt")
 
-# The median of the runs: wall-clock and processor time (user + system, the process and its
-# pipe), in milliseconds, as "WALL CPU". On a shared machine the processor time is the steadier.
-median() {
-    local walls=() cpus=() start end
-    local TIMEFORMAT='%3U %3S'
-    for ((r = 0; r < runs; r++)); do
-        start=$(date +%s%N)
-        { time "$@" >/dev/null 2>&1 || true; } 2>"$work/time"
-        end=$(date +%s%N)
-        walls+=($(((end - start) / 1000000)))
-        cpus+=($(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time"))
-    done
-    local wall cpu
-    wall=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-    cpu=$(printf '%s\n' "${cpus[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-    echo "$wall $cpu"
+# The median wall-clock time and the mean processor time (user + system) of the runs, in
+# milliseconds, as "WALL CPU". hyperfine runs the command line after two runs that warm the
+# caches and takes away its shell's own start, which a timing from the script's shell would add
+# to every figure (about 10 to 25 ms here: as much as a short run itself).
+measure() {
+    hyperfine --style none --warmup 2 --runs "$runs" --ignore-failure --export-json "$work/run.json" "$1" >/dev/null
+    python3 - "$work/run.json" <<'EOF'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print("%d %d" % (round(r["median"] * 1000), round((r["user"] + r["system"]) * 1000)))
+EOF
 }
 ms() { awk '{ printf "%s ms wall, %s ms processor", $1, $2 }' <<<"$1"; }
 
-check_hollyvane() { printf '%s\n' "$master" | "$cli" --profile "$work/hollyvane.ini" check --breached "$1"; }
-found=$(check_hollyvane "$work/list-1000000.txt" | grep -c ': breached: ' || true)
+printf '%s\n' "$master" >"$work/master"
+ours_line() { echo "'$cli' --profile '$work/hollyvane.ini' $1 <'$work/master'"; }
+found=$("$cli" --profile "$work/hollyvane.ini" check --breached "$work/list-1000000.txt" <"$work/master" | grep -c ': breached: ' || true)
 [[ $found == "$breached" ]] || { echo "hollyvane-cli check found $found breached, not $breached" >&2; exit 1; }
 # The lists are read once before the runs, so every run finds them in the page cache.
 cat "$work"/list-*.txt >/dev/null
 declare -A ours
-ours[sealed,1000000]=$(median check_hollyvane "$work/list-1000000.txt")
-ours[sealed,10000000]=$(median check_hollyvane "$work/list-10000000.txt")
+ours[sealed,1000000]=$(measure "$(ours_line "check --breached '$work/list-1000000.txt'")")
+ours[sealed,10000000]=$(measure "$(ours_line "check --breached '$work/list-10000000.txt'")")
 printf '%s\n' "$master" | "$cli" --profile "$work/hollyvane.ini" unseal
-ours[windows,1000000]=$(median check_hollyvane "$work/list-1000000.txt")
-ours[windows,10000000]=$(median check_hollyvane "$work/list-10000000.txt")
-no_list=$(median bash -c "printf '%s\n' '$master' | '$cli' --profile '$work/hollyvane.ini' check")
-open_only=$(median bash -c "printf '%s\n' '$master' | '$cli' --profile '$work/hollyvane.ini' info")
+ours[windows,1000000]=$(measure "$(ours_line "check --breached '$work/list-1000000.txt'")")
+ours[windows,10000000]=$(measure "$(ours_line "check --breached '$work/list-10000000.txt'")")
+no_list=$(measure "$(ours_line check)")
+open_only=$(measure "$(ours_line info)")
 echo "load average at the start of the timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 for lines in 1000000 10000000; do
     echo "hollyvane-cli check --breached, $entries entries, $lines lines: sealed $(ms "${ours[sealed,$lines]}")," \
-         "Windows format $(ms "${ours[windows,$lines]}") (median of $runs)"
+         "Windows format $(ms "${ours[windows,$lines]}") (median of $runs runs)"
 done
 echo "hollyvane-cli check without a breach list, Windows format: $(ms "$no_list")"
 echo "hollyvane-cli info (opening only), Windows format: $(ms "$open_only")"
@@ -113,14 +111,14 @@ awk -v n="$entries" 'BEGIN {
     print "</Group></Root></KeePassFile>"
 }' >"$work/entries.xml"
 printf '%s\n%s\n' "$master" "$master" | keepassxc-cli import -q -p "$work/entries.xml" "$work/peer.kdbx" >/dev/null
-analyze_keepassxc() { printf '%s\n' "$master" | keepassxc-cli analyze -q --hibp "$1" "$work/peer.kdbx"; }
-theirs_found=$(analyze_keepassxc "$work/list-1000000.txt" | grep -c 'Site ' || true)
+theirs_line() { echo "keepassxc-cli $1 '$work/peer.kdbx' <'$work/master'"; }
+theirs_found=$(keepassxc-cli analyze -q --hibp "$work/list-1000000.txt" "$work/peer.kdbx" <"$work/master" | grep -c 'Site ' || true)
 [[ $theirs_found == "$breached" ]] || echo "keepassxc-cli analyze reported $theirs_found entries, not $breached" >&2
-theirs=$(median analyze_keepassxc "$work/list-1000000.txt")
-theirs_10m=$(median analyze_keepassxc "$work/list-10000000.txt")
-peer_open=$(median bash -c "printf '%s\n' '$master' | keepassxc-cli ls -q '$work/peer.kdbx'")
+theirs=$(measure "$(theirs_line "analyze -q --hibp '$work/list-1000000.txt'")")
+theirs_10m=$(measure "$(theirs_line "analyze -q --hibp '$work/list-10000000.txt'")")
+peer_open=$(measure "$(theirs_line "ls -q")")
 echo "keepassxc-cli analyze --hibp, $entries entries: 1000000 lines $(ms "$theirs"); 10000000 lines" \
-     "$(ms "$theirs_10m") (median of $runs)"
+     "$(ms "$theirs_10m") (median of $runs runs)"
 echo "keepassxc-cli ls (opening only): $(ms "$peer_open")"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 for format in sealed windows; do

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The breach list's bisection on arbitrary bytes: never a read outside the list, whatever its
+// The breach list's search on arbitrary bytes: never a read outside the list, whatever its
 // lines; and over the input's HASH:COUNT lines put in order, every hash is found with its count
 // and a hash that is not listed is not.
 

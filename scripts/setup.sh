@@ -16,7 +16,7 @@ packages=(
 if [[ ${1:-} != run ]]; then
     packages+=(
         xvfb xauth openbox xdotool wmctrl x11-utils xclip imagemagick desktop-file-utils
-        clang libclang-rt-14-dev libbenchmark-dev
+        clang libclang-rt-14-dev libbenchmark-dev hyperfine
         dbus-daemon python3-nacl
         dpkg-dev lintian appstream
         keepassxc qrencode

@@ -93,15 +93,17 @@ TPasswordStrength EstimateStrength(QByteArrayView password)
     return EstimateStrengthInPlace(reinterpret_cast<const char *>(text.data()));
 }
 
-TPasswordStrength EstimateStrengthInPlace(const char *zeroEnded)
+TPasswordStrength EstimateStrengthInPlace(const char *zeroEnded, int describeBelow)
 {
     ZxcMatch_t *matches = nullptr;
     const double bits = ZxcvbnMatch(zeroEnded, nullptr, &matches);
     TPasswordStrength strength;
-    strength.Reason = Reason(matches);
-    ZxcvbnFreeInfo(matches);
     strength.Guesses = std::exp2(bits);
     strength.Score = Score(strength.Guesses);
-    strength.CrackTime = DisplayTime(strength.Guesses / OfflineGuessesPerSecond);
+    if (strength.Score < describeBelow) {
+        strength.Reason = Reason(matches);
+        strength.CrackTime = DisplayTime(strength.Guesses / OfflineGuessesPerSecond);
+    }
+    ZxcvbnFreeInfo(matches);
     return strength;
 }

@@ -22,4 +22,5 @@ struct TPasswordStrength
 
 TPasswordStrength EstimateStrength(QByteArrayView password);
 // The same for a password already followed by a zero byte in guarded memory: no copy is made.
-TPasswordStrength EstimateStrengthInPlace(const char *zeroEnded);
+// The words (crack time and reason) are made only for a score below describeBelow.
+TPasswordStrength EstimateStrengthInPlace(const char *zeroEnded, int describeBelow = 5);

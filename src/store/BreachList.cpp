@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -16,6 +17,19 @@ constexpr qsizetype PrefixLength = 5;
 char Upper(char c)
 {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// The first 16 hexadecimal digits from start, as a number in the lines' order (for a guess of
+// where a hash lies: anything that is no digit counts as 0, and so does the end of the line).
+quint64 Leading(QByteArrayView text, qsizetype start, qsizetype end)
+{
+    quint64 value = 0;
+    for (qsizetype i = start; i < start + 16; ++i) {
+        const char c = i < end ? Upper(text[i]) : '0';
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+        value = value << 4 | quint64(digit);
+    }
+    return value;
 }
 
 // The line from start compared with key over the key's length: below 0 when the line's hash
@@ -86,11 +100,26 @@ qint64 TBreachList::TimesSeen(QByteArrayView password) const
 
 qint64 TBreachList::Search(QByteArrayView list, QByteArrayView key)
 {
-    // lo and hi are starts of lines (or the end); the line sought, if any, lies between them.
+    // lo and hi are starts of lines (or the end); the line sought, if any, lies between them, and
+    // the lines before lo and from hi begin with loKey and hiKey. SHA-1 hashes are spread evenly,
+    // so a probe where the key falls in proportion between the two lands within a few lines of
+    // it: one or two pages of the file are read, whatever its size. A probe that does not halve
+    // the range is followed by one in its middle, so an uneven list costs at most twice a
+    // bisection's probes.
+    const quint64 sought = Leading(key, 0, key.size());
+    quint64 loKey = 0;
+    quint64 hiKey = std::numeric_limits<quint64>::max();
+    bool interpolate = true;
     qsizetype lo = 0;
     qsizetype hi = list.size();
     while (lo < hi) {
-        qsizetype start = lo + (hi - lo) / 2;
+        const qsizetype span = hi - lo;
+        qsizetype start = lo + span / 2;
+        if (interpolate && loKey < hiKey) {
+            const long double share = static_cast<long double>(std::clamp(sought, loKey, hiKey) - loKey)
+                                      / static_cast<long double>(hiKey - loKey);
+            start = std::clamp(lo + static_cast<qsizetype>(share * static_cast<long double>(span)), lo, hi - 1);
+        }
         while (start > lo && list[start - 1] != '\n')
             --start;
         const void *newline = std::memchr(list.data() + start, '\n', std::size_t(hi - start));
@@ -98,10 +127,14 @@ qint64 TBreachList::Search(QByteArrayView list, QByteArrayView key)
         const int order = Compare(list, start, end, key);
         if (order == 0)
             return Count(list, start + key.size() + 1, end);
-        if (order < 0)
+        if (order < 0) {
             lo = end + 1;
-        else
+            loKey = Leading(list, start, end);
+        } else {
             hi = start;
+            hiKey = Leading(list, start, end);
+        }
+        interpolate = !interpolate || hi - lo <= span / 2;
     }
     return 0;
 }

@@ -18,8 +18,9 @@ public:
 // them out: either one file of `SHA1HEX:COUNT` lines ordered by hash (the download "ordered by
 // hash"), or a folder of range files, `ABCDE.txt` holding the `SUFFIX:COUNT` lines of the hashes
 // that begin with ABCDE. Lines end in CRLF or LF; hexadecimal is read in either case. A file is
-// searched in place, by bisection over a read-only mapping: nothing is loaded and no index is
-// made, so a look-up reads a few pages whatever the list's size.
+// searched in place over a read-only mapping, by interpolation (the hashes are spread evenly)
+// kept from doing worse than twice a bisection: nothing is loaded and no index is made, so a
+// look-up reads one or two pages whatever the list's size.
 class TBreachList
 {
 public:

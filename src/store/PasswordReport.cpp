@@ -162,7 +162,7 @@ QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBr
                 TPasswordFindings &entry = entries[std::size_t(i)];
                 entry.RecNo = set.RecNo(i);
                 entry.Title = set.Title(i);
-                const TPasswordStrength strength = EstimateStrengthInPlace(set.Password(i).data());
+                const TPasswordStrength strength = EstimateStrengthInPlace(set.Password(i).data(), TPasswordFindings::WeakBelow);
                 entry.Score = strength.Score;
                 entry.Reason = strength.Reason;
                 entry.CrackTime = strength.CrackTime;

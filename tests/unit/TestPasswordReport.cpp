@@ -25,14 +25,16 @@ QByteArray Sha1(const QByteArray &password)
 }
 
 // A breached list: the hashes of the passwords and of some fillers, sorted; each line's count
-// is its line number from 1.
-QByteArrayList SortedHashes(const QByteArrayList &passwords)
+// is its line number from 1. Crowded, the fillers' hashes all begin with eight zeros: a list far
+// from the even spread of real hashes.
+QByteArrayList SortedHashes(const QByteArrayList &passwords, bool crowded = false)
 {
     QByteArrayList hashes;
     for (const QByteArray &password : passwords)
         hashes << Sha1(password);
     for (int i = 0; i < 300; ++i)
-        hashes << Sha1("filler " + QByteArray::number(i));
+        hashes << (crowded ? "00000000" + Sha1("filler " + QByteArray::number(i)).mid(8)
+                           : Sha1("filler " + QByteArray::number(i)));
     std::sort(hashes.begin(), hashes.end());
     return hashes;
 }
@@ -60,18 +62,21 @@ private slots:
         QTest::addColumn<QByteArray>("lineEnd");
         QTest::addColumn<bool>("finalLineEnd");
         QTest::addColumn<bool>("lowerCase");
-        QTest::newRow("LF") << QByteArray("\n") << true << false;
-        QTest::newRow("CRLF") << QByteArray("\r\n") << true << false;
-        QTest::newRow("CRLF, no line end after the last") << QByteArray("\r\n") << false << false;
-        QTest::newRow("LF, lower-case hexadecimal") << QByteArray("\n") << true << true;
+        QTest::addColumn<bool>("crowded");
+        QTest::newRow("LF") << QByteArray("\n") << true << false << false;
+        QTest::newRow("CRLF") << QByteArray("\r\n") << true << false << false;
+        QTest::newRow("CRLF, no line end after the last") << QByteArray("\r\n") << false << false << false;
+        QTest::newRow("LF, lower-case hexadecimal") << QByteArray("\n") << true << true << false;
+        QTest::newRow("LF, crowded in one corner of the range") << QByteArray("\n") << true << false << true;
     }
     void BreachFile()
     {
         QFETCH(QByteArray, lineEnd);
         QFETCH(bool, finalLineEnd);
         QFETCH(bool, lowerCase);
+        QFETCH(bool, crowded);
         const QByteArrayList passwords{"password", "letmein", "Tr0ub4dor&3"};
-        const QByteArrayList hashes = SortedHashes(passwords);
+        const QByteArrayList hashes = SortedHashes(passwords, crowded);
         QByteArray bytes;
         for (int i = 0; i < hashes.size(); ++i) {
             bytes += (lowerCase ? hashes[i].toLower() : hashes[i]) + ':' + QByteArray::number(i + 1);
