@@ -3,12 +3,12 @@
 
 #include "EditorIcons.h"
 #include "Main.h"
-#include "StatusLine.h"
 
 #include "SecretAccessibility.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -17,26 +17,10 @@ namespace {
 // The property of a message label that names the field it is about.
 constexpr const char *DescribedField = "hvDescribedField";
 
-class TAccessibleStatusLine : public QAccessibleWidget
-{
-public:
-    explicit TAccessibleStatusLine(TStatusLine *line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        const QString shown = static_cast<TStatusLine *>(widget())->text();
-        if (t == QAccessible::Name)
-            return shown.isEmpty() ? QStringLiteral("Status") : shown;
-        return QAccessibleWidget::text(t);
-    }
-};
-
 QAccessibleInterface *WindowInterface(const QString &key, QObject *object)
 {
     if (key == QLatin1String("TfrmMain"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    if (key == QLatin1String("TStatusLine"))
-        return new TAccessibleStatusLine(static_cast<TStatusLine *>(object));
     return nullptr;
 }
 

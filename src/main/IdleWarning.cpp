@@ -36,10 +36,13 @@ void TIdleWarning::Check()
     if (left > LeadMs) {
         End();
     } else {
+        // Told at its start and at 20, 10 and 5 s, not every second, which a screen reader
+        // would read over itself.
+        const bool told = FTitle.isEmpty() || seconds == 20 || seconds == 10 || seconds == 5;
         if (FTitle.isEmpty())
             FTitle = FWindow->windowTitle();
         FWindow->setWindowTitle(Text(seconds));
-        FLine->Warn(Text(seconds));
+        FLine->Warn(Text(seconds), !told);
     }
     // Again when the count goes down a second, and at least once a second: the timer may be
     // restarted with a shorter interval at any time.

@@ -1,13 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusLine.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
 #include <utility>
 
+namespace {
+
+class TAccessibleStatusLine : public QAccessibleWidget
+{
+public:
+    explicit TAccessibleStatusLine(TStatusLine *line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString shown = static_cast<TStatusLine *>(widget())->text();
+        if (t == QAccessible::Name)
+            return shown.isEmpty() ? QStringLiteral("Status") : shown;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *StatusLineInterface(const QString &key, QObject *object)
+{
+    return key == QLatin1String("TStatusLine") ? new TAccessibleStatusLine(static_cast<TStatusLine *>(object))
+                                                 : nullptr;
+}
+
+} // namespace
+
 TStatusLine::TStatusLine(QWidget *parent) : QLabel(parent), FExpiry(new QTimer(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(StatusLineInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    // A label with a name of its own leaves telling of its texts to its owner (Display).
+    setAccessibleName(QStringLiteral("Status"));
     FExpiry->setSingleShot(true);
     FExpiry->setInterval(BriefMs);
     connect(FExpiry, &QTimer::timeout, this, &TStatusLine::EndMessage);
@@ -39,10 +71,10 @@ void TStatusLine::ShowUntil(const QString &text, QTimer *until)
     FUntil = connect(until, &QTimer::timeout, this, &TStatusLine::EndMessage, Qt::SingleShotConnection);
 }
 
-void TStatusLine::Warn(const QString &text)
+void TStatusLine::Warn(const QString &text, bool quiet)
 {
     FWarning = text;
-    Display();
+    Display(quiet);
 }
 
 void TStatusLine::ShowMessage(const QString &text)
@@ -62,9 +94,16 @@ void TStatusLine::EndMessage()
     Display();
 }
 
-void TStatusLine::Display()
+void TStatusLine::Display(bool quiet)
 {
-    setText(!FWarning.isEmpty() ? FWarning : !FMessage.isEmpty() ? FMessage : FLasting);
+    const QString shown = !FWarning.isEmpty() ? FWarning : !FMessage.isEmpty() ? FMessage : FLasting;
+    if (shown == text())
+        return;
+    setText(shown);
+    if (!quiet) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool TStatusLine::eventFilter(QObject *watched, QEvent *event)

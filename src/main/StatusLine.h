@@ -5,7 +5,8 @@
 #include <QTimer>
 
 // The window's bottom line: to assistive technology a status bar named by the text it shows, so
-// that each change of it is spoken ("2 of 3 entries", "Password copied; cleared in 30 seconds").
+// that each change of it is spoken ("2 of 3 entries", "Password copied; cleared in 30 seconds"),
+// unless it is asked to change quietly (a countdown's every second).
 // A message says only what is still true: a lasting text (the search's count) stays until the
 // next one; a command's outcome goes after a few seconds or at the user's next key or click; a
 // copy's message goes when the clipboard is emptied. Over all of them, a warning stays until it
@@ -23,8 +24,9 @@ public:
     void ShowBriefly(const QString &text);
     // Shown until the timer next times out.
     void ShowUntil(const QString &text, QTimer *until);
-    // An empty text takes the warning back.
-    void Warn(const QString &text);
+    // An empty text takes the warning back. A quiet warning is shown, and read by assistive
+    // technology when asked, but not told of.
+    void Warn(const QString &text, bool quiet = false);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,7 +34,7 @@ protected:
 private:
     void ShowMessage(const QString &text);
     void EndMessage();
-    void Display();
+    void Display(bool quiet = false);
 
     QString FLasting;
     QString FMessage;

@@ -5,6 +5,7 @@
 #include "GuiFixture.h"
 
 #include "EditorIcons.h"
+#include "IdleWarning.h"
 #include "SecretEdit.h"
 
 #include <QAccessible>
@@ -260,6 +261,27 @@ private slots:
                  QStringLiteral("Must Be 8 Chars Minimum to Save"));
         QTest::keyClicks(frmMain->eTitle, " title");
         QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), QString());
+    }
+
+    // The idle end's countdown is told at its start and at 5 s, not at each second between; what
+    // the bottom line shows can be read at any time.
+    void CountdownToldSparingly()
+    {
+        F->ShowActive({"Bank account"});
+        Seen.clear();
+        frmMain->Timer1->start(7000);
+        QTRY_COMPARE_WITH_TIMEOUT(frmMain->lblStatus->text(), TIdleWarning::Text(4), 6000);
+        QCOMPARE(Accessible(frmMain->lblStatus)->text(QAccessible::Name), TIdleWarning::Text(4));
+        frmMain->Timer1->stop();
+        QStringList told;
+        for (const TSeen &seen : Seen) {
+            if (seen.Type == QAccessible::NameChanged && (seen.Object == frmMain->lblStatus || seen.Object == frmMain))
+                told << seen.Labels.value(0);
+        }
+        // The start is seen within a second of the timer's start: at 7 or 6 s.
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told[0] == TIdleWarning::Text(7) || told[0] == TIdleWarning::Text(6), qPrintable(told[0]));
+        QCOMPARE(told[1], TIdleWarning::Text(5));
     }
 
     // The small buttons show the focus with a clear frame: the eye, the die, the copy buttons and
