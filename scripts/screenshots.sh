@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 exe=${HV_BUILD_DIR:-build}/src/app/hollyvane
 [[ -x $exe ]] || bash scripts/build.sh
-for tool in Xvfb openbox xdotool wmctrl import xprop xwininfo qrencode display; do
+for tool in Xvfb openbox setxkbmap xdotool wmctrl import xprop xwininfo qrencode display; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -43,6 +43,8 @@ export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config # the window's
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export XDG_DATA_HOME=$work/data # the copy's files, wherever its folder sends them
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# A layout with é and è (on AltGr): xdotool loses a character the layout lacks.
+setxkbmap -layout us -variant altgr-intl
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
 for _ in $(seq 100); do
@@ -82,7 +84,10 @@ click() { # window, x, y in its client area
     sleep 0.2
 }
 type_text() {
-    xdotool type --delay 15 -- "$1"
+    # Typed fast, a character on AltGr may reach the window before the AltGr key does.
+    local delay=15
+    [[ $1 == *[![:ascii:]]* ]] && delay=150
+    xdotool type --delay "$delay" -- "$1"
 }
 
 cp "$exe" "$work/hollyvane"
