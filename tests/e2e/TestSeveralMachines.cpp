@@ -150,6 +150,23 @@ private:
         QCOMPARE(program.WaitForExit(), 0);
     }
 
+    // Closed as by its close box, while Syncthing may still keep a late copy of a side it
+    // rescans after the pause: the window offers it as it is asked to close, and the offer,
+    // which holds the window open, is declined.
+    void CloseDecliningLateCopies(TProgram &program, const QString &window)
+    {
+        D().Run("wmctrl", {"-i", "-c", window});
+        int code = program.WaitForExit(3000);
+        for (int offer = 0; code == -1 && offer < 3; ++offer) {
+            const QString box = Window(program, "Conflict Copy Found", 0, 0);
+            if (!box.isEmpty())
+                D().Keys(box, {"alt+n"});
+            D().Run("wmctrl", {"-i", "-c", window});
+            code = program.WaitForExit(3000);
+        }
+        QCOMPARE(code, 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -305,8 +322,10 @@ private slots:
         });
         QVERIFY2(together, qPrintable(titles(P().Folder()).join(", ") + " / " + titles(FOther->Folder()).join(", ")
                                       + "\n" + pair.Log()));
-        Close(P(), first);
-        Close(*FOther, second);
+        CloseDecliningLateCopies(P(), first);
+        CloseDecliningLateCopies(*FOther, second);
+        QCOMPARE(titles(P().Folder()), all);
+        QCOMPARE(titles(FOther->Folder()), all);
     }
 };
 
