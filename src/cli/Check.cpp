@@ -35,7 +35,14 @@ int Check(const QCommandLineParser &parser, TVault &vault)
         const TRecordStore store = vault.Store(*ini);
         set = TPasswordSet::Read(store, store.ScanCatalogue());
     }
-    const QList<TPasswordFindings> findings = FindPasswordFindings(set, breaches.get());
+    bool toldSlow = false;
+    const QList<TPasswordFindings> findings
+        = FindPasswordFindings(set, breaches.get(), [&](const TReportProgress &progress) {
+              if (progress.ReadingList && !toldSlow)
+                  Complain(breaches->SlowReadingNote());
+              toldSlow = toldSlow || progress.ReadingList;
+              return true;
+          });
     QString out;
     int weak = 0, reused = 0, breached = 0;
     for (const TPasswordFindings &entry : findings) {
@@ -65,8 +72,8 @@ QList<TCommand> CheckCommands()
          QString(),
          [](QCommandLineParser &p) {
              p.addOption({BreachedOption,
-                          QStringLiteral("Looks the passwords up in this breach list: a file of SHA-1 hashes ordered "
-                                         "by hash, or a folder of range files."),
+                          QStringLiteral("Looks the passwords up in this breach list: a file of SHA-1 hashes with "
+                                         "counts (quick when ordered by hash), or a folder of range files."),
                           QStringLiteral("FILE|FOLDER")});
          },
          Check},

@@ -39,6 +39,11 @@ QString Plural(int count, const QString &noun)
     return QStringLiteral("%1 %2%3").arg(count).arg(noun, count == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString Checking(int passwords)
+{
+    return QStringLiteral("Checking %1…").arg(Plural(passwords, QStringLiteral("password")));
+}
+
 // The entry of this record number picked in the main window as a click on its line picks it
 // (the search emptied first when it hides the line), the focus in its password.
 void PickEntry(TfrmMain &window, int recNo)
@@ -61,9 +66,38 @@ void PickEntry(TfrmMain &window, int recNo)
         window.ePass->setFocus();
 }
 
+// The report over set, with the breach list at path when one is named: a list that cannot be
+// searched is said, and the report made without it. Run in the background, told by promise.
+TReportOutcome MakeReport(const TPasswordSet &set, const QString &path, QPromise<TReportOutcome> &promise)
+{
+    std::unique_ptr<TBreachList> breaches;
+    int total = -1;
+    const auto told = [&](const TReportProgress &progress) {
+        if (progress.Total != total)
+            promise.setProgressRange(0, total = progress.Total);
+        promise.setProgressValueAndText(progress.Done, progress.ReadingList ? breaches->SlowReadingNote() : QString());
+        return !promise.isCanceled();
+    };
+    TReportOutcome outcome;
+    try {
+        if (!path.isEmpty())
+            breaches = std::make_unique<TBreachList>(path);
+        outcome.Findings = FindPasswordFindings(set, breaches.get(), told);
+        outcome.ListSearched = breaches != nullptr;
+        if (breaches && !breaches->Ordered())
+            outcome.SlowNote = breaches->SlowReadingNote();
+    } catch (const EBreachList &e) {
+        outcome.ListProblem = e.Message() + u'.';
+        outcome.Findings = FindPasswordFindings(set, nullptr, told);
+    }
+    return outcome;
+}
+
 } // namespace
 
-TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : QDialog(parent), FPick(std::move(pick))
+TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick)
+    : QDialog(parent)
+    , FPick(std::move(pick))
 {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("Password Report"));
@@ -75,7 +109,8 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : Q
     auto *listLabel = new QLabel(QStringLiteral("&Breach list:"), this);
     eBreachList = new QLineEdit(WindowSettingsFile().value(BreachListKey).toString(), this);
     eBreachList->setObjectName(QStringLiteral("eBreachList"));
-    eBreachList->setPlaceholderText(QStringLiteral("A Have I Been Pwned file ordered by hash, or a folder of range files"));
+    eBreachList->setPlaceholderText(
+        QStringLiteral("A Have I Been Pwned file ordered by hash, or a folder of range files"));
     eBreachList->setClearButtonEnabled(true);
     listLabel->setBuddy(eBreachList);
     btnChooseList = new QPushButton(QStringLiteral("&Choose…"), this);
@@ -102,16 +137,19 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : Q
     layout->addWidget(lblSummary);
 
     connect(eBreachList, &QLineEdit::editingFinished, this, Guarded([this] {
-        if (eBreachList->text().trimmed() != WindowSettingsFile().value(BreachListKey).toString())
-            Restart();
-    }));
+                if (eBreachList->text().trimmed() != WindowSettingsFile().value(BreachListKey).toString())
+                    Restart();
+            }));
     connect(btnChooseList, &QPushButton::clicked, this, Guarded(this, &TfrmReport::ChooseList));
     // Enter and a double-click, and not the platform's choice of activation, which may be one click.
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         new QShortcut(keys, Findings, Guarded([this] { Activated(Findings->currentItem()); }), Qt::WidgetShortcut);
     connect(Findings, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { CatchAtEdge([&] { Activated(item); }); });
+    connect(&FWatcher, &QFutureWatcherBase::progressRangeChanged, Progress, &QProgressBar::setRange);
     connect(&FWatcher, &QFutureWatcherBase::progressValueChanged, Progress, &QProgressBar::setValue);
+    connect(&FWatcher, &QFutureWatcherBase::progressTextChanged, lblSummary,
+            [this](const QString &note) { lblSummary->setText(Checking(FPasswords->Size()) + u' ' + note); });
     connect(&FWatcher, &QFutureWatcherBase::finished, this, Guarded([this] {
         if (!FWatcher.isCanceled() && FWatcher.future().resultCount() > 0)
             Show(FWatcher.result());
@@ -151,25 +189,13 @@ void TfrmReport::Restart()
     Findings->clear();
     const QString path = eBreachList->text().trimmed();
     WindowSettingsFile().setValue(BreachListKey, path);
-    std::shared_ptr<const TBreachList> breaches;
-    FUnread.clear();
-    try {
-        if (!path.isEmpty())
-            breaches = std::make_shared<const TBreachList>(path);
-    } catch (const EBreachList &e) {
-        FUnread = e.Message() + u'.';
-    }
     Progress->setRange(0, FPasswords->Size());
     Progress->setValue(0);
     Progress->show();
-    lblSummary->setText(QStringLiteral("Checking %1…").arg(Plural(FPasswords->Size(), QStringLiteral("password"))));
-    FWatcher.setFuture(QtConcurrent::run(
-        [set = FPasswords, breaches](QPromise<QList<TPasswordFindings>> &promise) {
-            promise.addResult(FindPasswordFindings(*set, breaches.get(), [&promise](int done) {
-                promise.setProgressValue(done);
-                return !promise.isCanceled();
-            }));
-        }));
+    lblSummary->setText(Checking(FPasswords->Size()));
+    FWatcher.setFuture(QtConcurrent::run([set = FPasswords, path](QPromise<TReportOutcome> &promise) {
+        promise.addResult(MakeReport(*set, path, promise));
+    }));
 }
 
 void TfrmReport::ChooseList()
@@ -182,11 +208,11 @@ void TfrmReport::ChooseList()
     Restart();
 }
 
-void TfrmReport::Show(const QList<TPasswordFindings> &findings)
+void TfrmReport::Show(const TReportOutcome &outcome)
 {
     Progress->hide();
     int weak = 0, reused = 0, breached = 0;
-    for (const TPasswordFindings &entry : findings) {
+    for (const TPasswordFindings &entry : outcome.Findings) {
         const QStringList details = entry.Details();
         auto *item = new QTreeWidgetItem(Findings, {entry.Title, details.join(QStringLiteral("; "))});
         item->setData(0, Qt::UserRole, entry.RecNo);
@@ -195,17 +221,21 @@ void TfrmReport::Show(const QList<TPasswordFindings> &findings)
         reused += entry.Reused();
         breached += entry.Breached();
     }
-    const bool looked = !eBreachList->text().trimmed().isEmpty() && FUnread.isEmpty();
-    const QString summary = findings.isEmpty()
-        ? QStringLiteral("Nothing to change in %1.").arg(Plural(FPasswords->Size(), QStringLiteral("password")))
+    const QString passwords = Plural(FPasswords->Size(), QStringLiteral("password"));
+    const QString notLooked = QStringLiteral("breaches not looked up");
+    const QString summary = outcome.Findings.isEmpty()
+        ? QStringLiteral("Nothing to change in %1%2.")
+              .arg(passwords, outcome.ListProblem.isEmpty() ? QString() : QStringLiteral(", ") + notLooked)
         : QStringLiteral("%1 of %2 to change: %3 weak, %4 reused, %5.")
-              .arg(findings.size())
-              .arg(Plural(FPasswords->Size(), QStringLiteral("password")))
+              .arg(outcome.Findings.size())
+              .arg(passwords)
               .arg(weak)
               .arg(reused)
-              .arg(looked ? QStringLiteral("%1 breached").arg(breached) : QStringLiteral("breaches not looked up"));
-    lblSummary->setText(FUnread.isEmpty() ? summary : FUnread + u' ' + summary);
-    if (!findings.isEmpty()) {
+              .arg(outcome.ListSearched ? QStringLiteral("%1 breached").arg(breached) : notLooked);
+    QStringList lines {outcome.ListProblem, summary, outcome.SlowNote};
+    lines.removeAll(QString());
+    lblSummary->setText(lines.join(u' '));
+    if (!outcome.Findings.isEmpty()) {
         Findings->setCurrentItem(Findings->topLevelItem(0));
         Findings->setFocus();
     }

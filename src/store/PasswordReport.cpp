@@ -25,12 +25,15 @@ namespace {
 constexpr std::size_t HashSize = crypto_generichash_BYTES;
 // Fewer passwords than this are not worth a thread of their own.
 constexpr int PasswordsPerThread = 64;
+// The steps of a breach list read from end to end: thousandths.
+constexpr int ListReadingSteps = 1000;
 
 // Each password's keyed hash, in guarded memory under a key of this run's own.
 class TKeyedHashes
 {
 public:
-    explicit TKeyedHashes(const TPasswordSet &set) : FHashes(std::size_t(std::max(set.Size(), 1)) * HashSize)
+    explicit TKeyedHashes(const TPasswordSet &set)
+        : FHashes(std::size_t(std::max(set.Size(), 1)) * HashSize)
     {
         InitSodium();
         TSecureBytes key(crypto_generichash_KEYBYTES);
@@ -103,8 +106,8 @@ void TPasswordSet::Add(int recNo, const QString &title, QStringView password)
     QStringEncoder encoder(QStringEncoder::Utf8);
     const std::size_t room = std::size_t(encoder.requiredSpace(password.size())) + 1;
     if (!FPack || FUsed + room > FPack->size()) {
-        auto pack = std::make_unique<TSecureBytes>(std::max({std::size_t(4096), FUsed + room,
-                                                             FPack ? FPack->size() * 2 : std::size_t(0)}));
+        auto pack = std::make_unique<TSecureBytes>(
+            std::max({std::size_t(4096), FUsed + room, FPack ? FPack->size() * 2 : std::size_t(0)}));
         if (FPack)
             std::memcpy(pack->data(), FPack->data(), FUsed);
         FPack = std::move(pack); // the old pack is wiped as it goes
@@ -144,15 +147,30 @@ bool TPasswordFindings::WorseThan(const TPasswordFindings &other) const
     return rank(*this) > rank(other);
 }
 
-QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBreachList *breaches,
-                                              const std::function<bool(int done)> &progress)
+QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, TBreachList *breaches,
+                                              const std::function<bool(const TReportProgress &)> &progress)
 {
+    std::atomic<bool> stopped = false;
+    int listSteps = 0;
+    std::vector<qint64> timesSeen(std::size_t(set.Size()));
+    if (breaches) {
+        std::vector<QByteArrayView> passwords;
+        passwords.reserve(std::size_t(set.Size()));
+        for (int i = 0; i < set.Size(); ++i)
+            passwords.push_back(set.Password(i));
+        timesSeen = breaches->TimesSeen(passwords, [&](int thousandths) {
+            listSteps = ListReadingSteps;
+            stopped = progress && !progress({thousandths, listSteps + set.Size(), true});
+            return !stopped;
+        });
+        if (stopped)
+            return {};
+    }
     const TKeyedHashes hashes(set);
     const std::vector<std::vector<int>> twins = hashes.Twins(set.Size());
     // zxcvbn costs most: the passwords are shared out among the cores.
     std::vector<TPasswordFindings> entries(std::size_t(set.Size()));
     std::atomic<int> next = 0;
-    std::atomic<bool> stopped = false;
     std::mutex progressLock;
     int done = 0;
     std::exception_ptr failure;
@@ -162,17 +180,17 @@ QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBr
                 TPasswordFindings &entry = entries[std::size_t(i)];
                 entry.RecNo = set.RecNo(i);
                 entry.Title = set.Title(i);
-                const TPasswordStrength strength = EstimateStrengthInPlace(set.Password(i).data(), TPasswordFindings::WeakBelow);
+                const TPasswordStrength strength
+                    = EstimateStrengthInPlace(set.Password(i).data(), TPasswordFindings::WeakBelow);
                 entry.Score = strength.Score;
                 entry.Reason = strength.Reason;
                 entry.CrackTime = strength.CrackTime;
                 for (const int twin : twins[std::size_t(i)])
                     entry.AlsoIn << set.Title(twin);
-                if (breaches)
-                    entry.TimesSeen = breaches->TimesSeen(set.Password(i));
+                entry.TimesSeen = timesSeen[std::size_t(i)];
                 if (progress) {
                     const std::lock_guard lock(progressLock);
-                    if (!progress(++done))
+                    if (!progress({listSteps + ++done, listSteps + set.Size(), false}))
                         stopped = true;
                 }
             }

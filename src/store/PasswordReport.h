@@ -59,7 +59,7 @@ struct TPasswordFindings
     int RecNo = 0;
     QString Title;
     int Score = 4;
-    QString Reason;    // what makes a weak password easy to guess
+    QString Reason; // what makes a weak password easy to guess
     QString CrackTime; // zxcvbn's offline guess, as "3 minutes"
     QStringList AlsoIn; // the titles of the other entries with this password, in the vault's order
     qint64 TimesSeen = 0;
@@ -77,11 +77,21 @@ struct TPasswordFindings
     bool WorseThan(const TPasswordFindings &other) const;
 };
 
+// How far the report is: Done of Total steps. Each password examined is a step; before them, a
+// breach list that is not ordered by hash is read from end to end in steps of a thousandth.
+struct TReportProgress
+{
+    int Done = 0;
+    int Total = 0;
+    bool ReadingList = false; // the breach list is being read from end to end
+};
+
 // The findings of every password in the set that has any, worst first (ties in the set's
 // order). Reuse is found by a keyed hash (BLAKE2b under a random key) of each password,
-// compared in guarded memory; breaches are looked up in the list when one is given. The
-// passwords are examined on every core. progress, when given, is told the number of passwords
-// done after each one, from any of the threads but one call at a time; when it returns false
-// the work stops and the findings are empty.
-QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, const TBreachList *breaches,
-                                              const std::function<bool(int done)> &progress = {});
+// compared in guarded memory; breaches are looked up in the list when one is given, before
+// anything else. The passwords are examined on every core. progress, when given, is told how far
+// the report is after each step, from any of the threads but one call at a time; when it
+// returns false the work stops and the findings are empty. EBreachList when the breach list
+// turns out to be no breach list or changed while it was read.
+QList<TPasswordFindings> FindPasswordFindings(const TPasswordSet &set, TBreachList *breaches,
+                                              const std::function<bool(const TReportProgress &)> &progress = {});

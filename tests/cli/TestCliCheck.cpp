@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // hollyvane-cli check, the real executable on a vault in a temporary folder: its lines, its
-// summary and its exit code, with a breach file, with range files and with none.
+// summary and its exit code, with a breach file, with range files and with none; lists in the
+// wrong order read from end to end, things that are no breach list refused, a list cut short
+// while it is searched.
 #include "CliRun.h"
 #include "TestSupport.h"
 
@@ -9,6 +11,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,15 +33,45 @@ class TestCliCheck : public QObject
 
 private:
     QTemporaryDir FDir;
-    const QList<QByteArrayList> FEntries{
-        {"Bank site", Shared}, {"Forum site", "qwertyuiop"}, {"Mail site", Shared},
-        {"Shop site", "Tr0ub4dor&3"}, {"Wiki site", "s7%Gm2^pXc!4vN8z"}};
+    const QList<QByteArrayList> FEntries {{"Bank site", Shared},
+                                          {"Forum site", "qwertyuiop"},
+                                          {"Mail site", Shared},
+                                          {"Shop site", "Tr0ub4dor&3"},
+                                          {"Wiki site", "s7%Gm2^pXc!4vN8z"}};
 
     QString IniPath() const { return FDir.filePath("hollyvane.ini"); }
 
     TRun Cli(const QStringList &arguments, const QByteArray &input = Master + "\n") const
     {
         return RunCli(IniPath(), arguments, input);
+    }
+
+    // What check prints with a breach list that has Tr0ub4dor&3 42 times and qwertyuiop once.
+    static QString BreachedOut()
+    {
+        return "Shop site: breached: seen 42 times\nForum site: breached: seen once\n"
+               "Forum site: weak: a common word or password, less than a second to crack offline\n"
+               "Bank site: reused: also in Mail site\nMail site: reused: also in Bank site\n"
+               "Checked 5 passwords: 1 weak, 2 reused, 2 breached\n";
+    }
+
+    // The lines of a breach list with Tr0ub4dor&3, qwertyuiop, 123456 and 300 others, in the
+    // order of their hashes.
+    static QList<QPair<QByteArray, int>> ListLines()
+    {
+        QList<QPair<QByteArray, int>> lines {{Sha1("Tr0ub4dor&3"), 42}, {Sha1("qwertyuiop"), 1}, {Sha1("123456"), 99}};
+        for (int i = 0; i < 300; ++i)
+            lines.append({Sha1("filler " + QByteArray::number(i)), 2 + i * 37 % 500});
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    static QByteArray ListBytes(const QList<QPair<QByteArray, int>> &lines, int digits = 40)
+    {
+        QByteArray bytes;
+        for (const auto &[hash, count] : lines)
+            bytes += hash.left(digits) + ':' + QByteArray::number(count) + "\r\n";
+        return bytes;
     }
 
     // Neither output holds a password of the vault.
@@ -68,30 +103,119 @@ private slots:
         QTest::addColumn<QString>("out");
         const QString reused = "Bank site: reused: also in Mail site\nMail site: reused: also in Bank site\n";
         const QString forumWeak = "Forum site: weak: a common word or password, less than a second to crack offline\n";
-        QTest::newRow("no breach list") << "" << reused + forumWeak
-                                                     + "Checked 5 passwords: 1 weak, 2 reused, breaches not looked up\n";
-        const QString breached = "Shop site: breached: seen 42 times\nForum site: breached: seen once\n" + forumWeak + reused
-                                 + "Checked 5 passwords: 1 weak, 2 reused, 2 breached\n";
-        QTest::newRow("breach file") << "file" << breached;
-        QTest::newRow("range folder") << "ranges" << breached;
+        QTest::newRow("no breach list") << ""
+                                        << reused + forumWeak
+                + "Checked 5 passwords: 1 weak, 2 reused, breaches not looked up\n";
+        QTest::newRow("breach file") << "file" << BreachedOut();
+        QTest::newRow("range folder") << "ranges" << BreachedOut();
     }
     void Findings()
     {
         QFETCH(QString, list);
         QFETCH(QString, out);
-        QByteArrayList hashes{Sha1("Tr0ub4dor&3") + ":42", Sha1("qwertyuiop") + ":1", Sha1("123456") + ":99"};
+        QByteArrayList hashes {Sha1("Tr0ub4dor&3") + ":42", Sha1("qwertyuiop") + ":1", Sha1("123456") + ":99"};
         std::sort(hashes.begin(), hashes.end());
         TestSupport::WriteBytes(FDir.filePath("breached.txt"), hashes.join("\r\n") + "\r\n");
         for (const QByteArray &line : hashes)
             TestSupport::WriteBytes(FDir.filePath("ranges/" + line.left(5) + ".txt"), line.mid(5) + "\n");
 
-        QStringList arguments{"check"};
+        QStringList arguments {"check"};
         if (!list.isEmpty())
             arguments << "--breached" << FDir.filePath(list == "file" ? "breached.txt" : "ranges");
         const TRun run = Cli(arguments);
         QVERIFY2(run.Code == 1, qPrintable(run.Err));
         QCOMPARE(run.Out, out);
         VerifyNoPassword(run);
+    }
+
+    // A list is checked before it is trusted: one in another order is read from end to end, and
+    // says so; what is no breach list is refused, before the password is asked for, saying why.
+    // Never "0 breached" from a list that was not searched.
+    void ListShapes_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("err"); // after the list's path on standard error
+        const QString slow = " is not ordered by hash, so it is read from end to end, which is slow.";
+        const QString neither = " is not a breach list: it is neither a file nor a folder";
+        QTest::newRow("ordered by hash") << "ordered"
+                                         << "";
+        QTest::newRow("ordered by prevalence") << "prevalence" << slow;
+        QTest::newRow("reversed") << "reversed" << slow;
+        QTest::newRow("32 hexadecimal digits")
+            << "32 digits"
+            << " is not a breach list: its hashes have 32 hexadecimal digits, as NTLM hashes do, not the 40 of SHA-1";
+        QTest::newRow("0 bytes") << "empty"
+                                 << " is not a breach list: it is empty";
+        QTest::newRow("/dev/zero") << "/dev/zero" << neither;
+        QTest::newRow("a named pipe") << "pipe" << neither;
+        QTest::newRow("a folder without range files")
+            << "folder"
+            << " is not a breach list: the folder holds no range files (such as 21BD1.txt)";
+    }
+    void ListShapes()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, err);
+        QList<QPair<QByteArray, int>> lines = ListLines();
+        if (shape == "prevalence")
+            std::stable_sort(lines.begin(), lines.end(),
+                             [](const auto &a, const auto &b) { return a.second > b.second; });
+        if (shape == "reversed")
+            std::reverse(lines.begin(), lines.end());
+        QString path = FDir.filePath("list.txt");
+        TestSupport::WriteBytes(path,
+                                shape == "empty" ? QByteArray() : ListBytes(lines, shape == "32 digits" ? 32 : 40));
+        if (shape == "/dev/zero")
+            path = shape;
+        if (shape == "pipe") {
+            path = FDir.filePath("pipe");
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        }
+        if (shape == "folder") {
+            path = FDir.filePath("no ranges");
+            QVERIFY(QDir(FDir.path()).mkpath("no ranges"));
+            TestSupport::WriteBytes(path + "/readme.txt", "Range files go here.\n");
+        }
+
+        const TRun run = Cli({"check", "--breached", path});
+        QCOMPARE(run.Code, 1);
+        const bool refused = err.contains("not a breach list");
+        QCOMPARE(run.Out, refused ? QString() : BreachedOut());
+        QVERIFY2(err.isEmpty() ? run.Err.isEmpty() : run.Err.contains(path + err), qPrintable(run.Err));
+    }
+
+    // A list cut short after check opened it, while it waits for the password, is an error when
+    // it is searched: never a bus error.
+    void ListTruncatedWhileChecking()
+    {
+        const QString path = FDir.filePath("shrinking.txt");
+        TestSupport::WriteBytes(path, ListBytes(ListLines()));
+        QProcess check;
+        check.start(QStringLiteral(HOLLYVANE_CLI), {"--profile", IniPath(), "check", "--breached", path});
+        QVERIFY(check.waitForStarted());
+        const QString proc = "/proc/" + QString::number(check.processId());
+        const auto waiting = [&] {
+            QFile stat(proc + "/stat");
+            const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            if (!state.mid(state.lastIndexOf(')') + 2).startsWith('S'))
+                return false;
+            const QStringList descriptors = QDir(proc + "/fd").entryList(QDir::AllEntries | QDir::System);
+            return std::any_of(descriptors.begin(), descriptors.end(), [&](const QString &fd) {
+                return QFile::symLinkTarget(proc + "/fd/" + fd) == QFileInfo(path).canonicalFilePath();
+            });
+        };
+        for (int i = 0; i < 1000 && !waiting(); ++i)
+            QThread::msleep(10);
+        QVERIFY(waiting());
+        QVERIFY(QFile::resize(path, 0));
+        check.write(Master + "\n");
+        check.closeWriteChannel();
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(check.exitCode(), 1);
+        QCOMPARE(check.readAllStandardOutput(), QByteArray());
+        QCOMPARE(QString::fromUtf8(check.readAllStandardError()),
+                 "hollyvane-cli: The breach list changed while it was read: " + path + "\n");
     }
 
     void NothingFound()
@@ -109,8 +233,8 @@ private slots:
             QVERIFY(rm.waitForFinished(60000) && rm.exitCode() == 0);
         }
         QProcess check;
-        check.start(QStringLiteral(HOLLYVANE_CLI), {"--profile", dir.filePath("hollyvane.ini"), "check", "--breached",
-                                                    FDir.filePath("none.txt")});
+        check.start(QStringLiteral(HOLLYVANE_CLI),
+                    {"--profile", dir.filePath("hollyvane.ini"), "check", "--breached", FDir.filePath("none.txt")});
         check.write(Master + "\n");
         check.closeWriteChannel();
         QVERIFY(check.waitForFinished(60000));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+R: "Password Report" over the window's vault, made in the background; its entries worst
 // first; Enter and a double-click pick the entry in the window; the breach list kept in the
-// window's settings.
+// window's settings, opened in the background (a named pipe never stops the window), read from
+// end to end with a progress bar when it is not ordered by hash.
 #include "GuiFixture.h"
 
 #include "PasswordReportDialog.h"
@@ -12,6 +13,13 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestPasswordReportDialog : public QObject
 {
@@ -35,13 +43,16 @@ private:
         ini.UpdateFile();
     }
 
-    static QString BreachFile(const QDir &dir)
+    // A breach list with Tr0ub4dor&3 42 times and qwertyuiop once, ordered by hash or reversed.
+    static QString BreachFile(const QDir &dir, bool reversed = false)
     {
         QByteArrayList lines;
         for (const auto &[password, count] : {std::pair("Tr0ub4dor&3", 42), {"qwertyuiop", 1}, {"123456", 99}})
             lines << QCryptographicHash::hash(password, QCryptographicHash::Sha1).toHex().toUpper() + ':'
-                         + QByteArray::number(count);
+                    + QByteArray::number(count);
         std::sort(lines.begin(), lines.end());
+        if (reversed)
+            std::reverse(lines.begin(), lines.end());
         const QString path = dir.filePath("breached.txt");
         TestSupport::WriteBytes(path, lines.join("\r\n") + "\r\n");
         return path;
@@ -79,11 +90,13 @@ private slots:
         QCOMPARE(Report()->eBreachList->text(), list); // chosen before, kept
         QCOMPARE(Report()->Progress->maximum(), 5);
         QTRY_VERIFY(!Report()->IsRunning() && Report()->Findings->topLevelItemCount() > 0);
-        QCOMPARE(Rows().mid(0, 1), QStringList{"Shop account: breached: seen 42 times"});
+        QCOMPARE(Rows().mid(0, 1), QStringList {"Shop account: breached: seen 42 times"});
         QVERIFY2(Rows().value(1).startsWith("Forum account: breached: seen once; weak: "), qPrintable(Rows().value(1)));
-        QCOMPARE(Rows().mid(2), QStringList({"Bank account: reused: also in Mail account",
-                                             "Mail account: reused: also in Bank account"}));
-        QCOMPARE(Report()->lblSummary->text(), QStringLiteral("4 of 5 passwords to change: 1 weak, 2 reused, 2 breached."));
+        QCOMPARE(
+            Rows().mid(2),
+            QStringList({"Bank account: reused: also in Mail account", "Mail account: reused: also in Bank account"}));
+        QCOMPARE(Report()->lblSummary->text(),
+                 QStringLiteral("4 of 5 passwords to change: 1 weak, 2 reused, 2 breached."));
         QVERIFY(Report()->Progress->isHidden());
 
         // Enter picks the current entry in the window, the search emptied, the focus in the password.
@@ -121,10 +134,61 @@ private slots:
         emit Report()->eBreachList->editingFinished();
         QTRY_VERIFY(!Report()->IsRunning() && !Report()->lblSummary->text().startsWith("Checking"));
         QCOMPARE(Report()->lblSummary->text(),
-                 "Unable to read " + missing + ". Nothing to change in 2 passwords.");
+                 "Unable to read " + missing + ". Nothing to change in 2 passwords, breaches not looked up.");
         QCOMPARE(QSettings(TWindowSettings::FilePath(), QSettings::IniFormat).value("Report/BreachList").toString(),
                  missing);
         QCOMPARE(Report()->Findings->topLevelItemCount(), 0);
+    }
+
+    // A named pipe kept as the breach list: Ctrl+R does not wait for a writer, on the window's
+    // thread or any other, and says what is wrong. Should the window wait, the test opens the
+    // pipe's other end to free it, and fails.
+    void NamedPipeAsList()
+    {
+        F->WriteProfile({"Bank account", "Mail account"});
+        SetPasswords({"kD8#rVw!2qLz@9xT", "s7%Gm2^pXc!4vN8z"});
+        const QString pipe = QFileInfo(F->IniPath()).dir().filePath("pipe");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QSettings(TWindowSettings::FilePath(), QSettings::IniFormat).setValue("Report/BreachList", pipe);
+        F->ShowUnlocked();
+        std::atomic<bool> returned = false;
+        std::atomic<bool> freed = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 250 && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int writer = returned ? -1 : open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            freed = writer >= 0;
+            if (writer >= 0)
+                close(writer);
+        });
+        ShowPasswordReport(*frmMain);
+        returned = true;
+        watchdog.join();
+        QVERIFY2(!freed, "the window waited for a writer of the pipe");
+        QTRY_VERIFY(!Report()->IsRunning() && !Report()->lblSummary->text().startsWith("Checking"));
+        QCOMPARE(Report()->lblSummary->text(),
+                 pipe
+                     + " is not a breach list: it is neither a file nor a folder. "
+                       "Nothing to change in 2 passwords, breaches not looked up.");
+    }
+
+    // A list not ordered by hash is read from end to end: the progress bar counts the reading
+    // too, and the summary says why it took long.
+    void ListInNoOrder()
+    {
+        F->WriteProfile({"Forum account", "Shop account"});
+        SetPasswords({"qwertyuiop", "Tr0ub4dor&3"});
+        const QString list = BreachFile(QFileInfo(F->IniPath()).dir(), true);
+        QSettings(TWindowSettings::FilePath(), QSettings::IniFormat).setValue("Report/BreachList", list);
+        F->ShowUnlocked();
+        ShowPasswordReport(*frmMain);
+        QTRY_VERIFY(!Report()->IsRunning() && !Report()->lblSummary->text().startsWith("Checking"));
+        QCOMPARE(Report()->Progress->maximum(), 1002);
+        QCOMPARE(Rows().value(0), QStringLiteral("Shop account: breached: seen 42 times"));
+        QVERIFY2(Report()->lblSummary->text().startsWith(
+                     "2 of 2 passwords to change: 1 weak, 0 reused, 2 breached. " + list
+                     + " is not ordered by hash, so it is read from end to end, which is slow."),
+                 qPrintable(Report()->lblSummary->text()));
     }
 };
 
