@@ -130,10 +130,14 @@ private slots:
         }
         QCOMPARE(Search(bytes, QByteArray(40, '0')), 0);
         QCOMPARE(Search(bytes, QByteArray(40, 'F')), 0);
+        QCOMPARE(Search(bytes, hashes.first().left(39) + ':'), 0); // never a shorter key's line
     }
 
     void SmallAndUnreadableFiles()
     {
+        const QString empty = FDir.filePath("empty.txt");
+        WriteBytes(empty, {});
+        QVERIFY_THROWS_EXCEPTION(EBreachList, TBreachList {empty}); // no breach list: never "0 breached"
         const QString one = FDir.filePath("one.txt");
         WriteBytes(one, Sha1("password") + ":9\r\n");
         TBreachList list(one);
@@ -217,9 +221,9 @@ private slots:
             WriteBytes(path, ListBytes(hashes, [](int i) { return i + 1; }));
             TBreachList list(path);
             QVERIFY(QFile::resize(path, size));
-            QVERIFY_THROWS_EXCEPTION(EBreachList, list.TimesSeen({"filler 7"}));
             try {
                 list.TimesSeen({"filler 7"});
+                QFAIL("a list cut short was searched");
             } catch (const EBreachList &e) {
                 QCOMPARE(e.Message(), "The breach list changed while it was read: " + path);
             }
