@@ -95,9 +95,7 @@ TReportOutcome MakeReport(const TPasswordSet &set, const QString &path, QPromise
 
 } // namespace
 
-TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick)
-    : QDialog(parent)
-    , FPick(std::move(pick))
+TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : QDialog(parent), FPick(std::move(pick))
 {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("Password Report"));
@@ -109,8 +107,7 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick)
     auto *listLabel = new QLabel(QStringLiteral("&Breach list:"), this);
     eBreachList = new QLineEdit(WindowSettingsFile().value(BreachListKey).toString(), this);
     eBreachList->setObjectName(QStringLiteral("eBreachList"));
-    eBreachList->setPlaceholderText(
-        QStringLiteral("A Have I Been Pwned file ordered by hash, or a folder of range files"));
+    eBreachList->setPlaceholderText(QStringLiteral("A Have I Been Pwned file ordered by hash, or a folder of range files"));
     eBreachList->setClearButtonEnabled(true);
     listLabel->setBuddy(eBreachList);
     btnChooseList = new QPushButton(QStringLiteral("&Choose…"), this);
@@ -137,9 +134,9 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick)
     layout->addWidget(lblSummary);
 
     connect(eBreachList, &QLineEdit::editingFinished, this, Guarded([this] {
-                if (eBreachList->text().trimmed() != WindowSettingsFile().value(BreachListKey).toString())
-                    Restart();
-            }));
+        if (eBreachList->text().trimmed() != WindowSettingsFile().value(BreachListKey).toString())
+            Restart();
+    }));
     connect(btnChooseList, &QPushButton::clicked, this, Guarded(this, &TfrmReport::ChooseList));
     // Enter and a double-click, and not the platform's choice of activation, which may be one click.
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})

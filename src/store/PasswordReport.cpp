@@ -32,8 +32,7 @@ constexpr int ListReadingSteps = 1000;
 class TKeyedHashes
 {
 public:
-    explicit TKeyedHashes(const TPasswordSet &set)
-        : FHashes(std::size_t(std::max(set.Size(), 1)) * HashSize)
+    explicit TKeyedHashes(const TPasswordSet &set) : FHashes(std::size_t(std::max(set.Size(), 1)) * HashSize)
     {
         InitSodium();
         TSecureBytes key(crypto_generichash_KEYBYTES);
@@ -106,8 +105,8 @@ void TPasswordSet::Add(int recNo, const QString &title, QStringView password)
     QStringEncoder encoder(QStringEncoder::Utf8);
     const std::size_t room = std::size_t(encoder.requiredSpace(password.size())) + 1;
     if (!FPack || FUsed + room > FPack->size()) {
-        auto pack = std::make_unique<TSecureBytes>(
-            std::max({std::size_t(4096), FUsed + room, FPack ? FPack->size() * 2 : std::size_t(0)}));
+        auto pack = std::make_unique<TSecureBytes>(std::max({std::size_t(4096), FUsed + room,
+                                                             FPack ? FPack->size() * 2 : std::size_t(0)}));
         if (FPack)
             std::memcpy(pack->data(), FPack->data(), FUsed);
         FPack = std::move(pack); // the old pack is wiped as it goes

@@ -59,7 +59,7 @@ struct TPasswordFindings
     int RecNo = 0;
     QString Title;
     int Score = 4;
-    QString Reason; // what makes a weak password easy to guess
+    QString Reason;    // what makes a weak password easy to guess
     QString CrackTime; // zxcvbn's offline guess, as "3 minutes"
     QStringList AlsoIn; // the titles of the other entries with this password, in the vault's order
     qint64 TimesSeen = 0;

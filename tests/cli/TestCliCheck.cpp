@@ -33,11 +33,9 @@ class TestCliCheck : public QObject
 
 private:
     QTemporaryDir FDir;
-    const QList<QByteArrayList> FEntries {{"Bank site", Shared},
-                                          {"Forum site", "qwertyuiop"},
-                                          {"Mail site", Shared},
-                                          {"Shop site", "Tr0ub4dor&3"},
-                                          {"Wiki site", "s7%Gm2^pXc!4vN8z"}};
+    const QList<QByteArrayList> FEntries{
+        {"Bank site", Shared}, {"Forum site", "qwertyuiop"}, {"Mail site", Shared},
+        {"Shop site", "Tr0ub4dor&3"}, {"Wiki site", "s7%Gm2^pXc!4vN8z"}};
 
     QString IniPath() const { return FDir.filePath("hollyvane.ini"); }
 
@@ -103,9 +101,8 @@ private slots:
         QTest::addColumn<QString>("out");
         const QString reused = "Bank site: reused: also in Mail site\nMail site: reused: also in Bank site\n";
         const QString forumWeak = "Forum site: weak: a common word or password, less than a second to crack offline\n";
-        QTest::newRow("no breach list") << ""
-                                        << reused + forumWeak
-                + "Checked 5 passwords: 1 weak, 2 reused, breaches not looked up\n";
+        QTest::newRow("no breach list") << "" << reused + forumWeak
+                                                     + "Checked 5 passwords: 1 weak, 2 reused, breaches not looked up\n";
         QTest::newRow("breach file") << "file" << BreachedOut();
         QTest::newRow("range folder") << "ranges" << BreachedOut();
     }
@@ -113,13 +110,13 @@ private slots:
     {
         QFETCH(QString, list);
         QFETCH(QString, out);
-        QByteArrayList hashes {Sha1("Tr0ub4dor&3") + ":42", Sha1("qwertyuiop") + ":1", Sha1("123456") + ":99"};
+        QByteArrayList hashes{Sha1("Tr0ub4dor&3") + ":42", Sha1("qwertyuiop") + ":1", Sha1("123456") + ":99"};
         std::sort(hashes.begin(), hashes.end());
         TestSupport::WriteBytes(FDir.filePath("breached.txt"), hashes.join("\r\n") + "\r\n");
         for (const QByteArray &line : hashes)
             TestSupport::WriteBytes(FDir.filePath("ranges/" + line.left(5) + ".txt"), line.mid(5) + "\n");
 
-        QStringList arguments {"check"};
+        QStringList arguments{"check"};
         if (!list.isEmpty())
             arguments << "--breached" << FDir.filePath(list == "file" ? "breached.txt" : "ranges");
         const TRun run = Cli(arguments);
@@ -233,8 +230,8 @@ private slots:
             QVERIFY(rm.waitForFinished(60000) && rm.exitCode() == 0);
         }
         QProcess check;
-        check.start(QStringLiteral(HOLLYVANE_CLI),
-                    {"--profile", dir.filePath("hollyvane.ini"), "check", "--breached", FDir.filePath("none.txt")});
+        check.start(QStringLiteral(HOLLYVANE_CLI), {"--profile", dir.filePath("hollyvane.ini"), "check", "--breached",
+                                                    FDir.filePath("none.txt")});
         check.write(Master + "\n");
         check.closeWriteChannel();
         QVERIFY(check.waitForFinished(60000));

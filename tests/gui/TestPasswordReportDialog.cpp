@@ -49,7 +49,7 @@ private:
         QByteArrayList lines;
         for (const auto &[password, count] : {std::pair("Tr0ub4dor&3", 42), {"qwertyuiop", 1}, {"123456", 99}})
             lines << QCryptographicHash::hash(password, QCryptographicHash::Sha1).toHex().toUpper() + ':'
-                    + QByteArray::number(count);
+                         + QByteArray::number(count);
         std::sort(lines.begin(), lines.end());
         if (reversed)
             std::reverse(lines.begin(), lines.end());
@@ -90,13 +90,11 @@ private slots:
         QCOMPARE(Report()->eBreachList->text(), list); // chosen before, kept
         QCOMPARE(Report()->Progress->maximum(), 5);
         QTRY_VERIFY(!Report()->IsRunning() && Report()->Findings->topLevelItemCount() > 0);
-        QCOMPARE(Rows().mid(0, 1), QStringList {"Shop account: breached: seen 42 times"});
+        QCOMPARE(Rows().mid(0, 1), QStringList{"Shop account: breached: seen 42 times"});
         QVERIFY2(Rows().value(1).startsWith("Forum account: breached: seen once; weak: "), qPrintable(Rows().value(1)));
-        QCOMPARE(
-            Rows().mid(2),
-            QStringList({"Bank account: reused: also in Mail account", "Mail account: reused: also in Bank account"}));
-        QCOMPARE(Report()->lblSummary->text(),
-                 QStringLiteral("4 of 5 passwords to change: 1 weak, 2 reused, 2 breached."));
+        QCOMPARE(Rows().mid(2), QStringList({"Bank account: reused: also in Mail account",
+                                             "Mail account: reused: also in Bank account"}));
+        QCOMPARE(Report()->lblSummary->text(), QStringLiteral("4 of 5 passwords to change: 1 weak, 2 reused, 2 breached."));
         QVERIFY(Report()->Progress->isHidden());
 
         // Enter picks the current entry in the window, the search emptied, the focus in the password.

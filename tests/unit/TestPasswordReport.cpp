@@ -105,7 +105,7 @@ private slots:
         QFETCH(bool, finalLineEnd);
         QFETCH(bool, lowerCase);
         QFETCH(bool, crowded);
-        const QByteArrayList passwords {"password", "letmein", "Tr0ub4dor&3"};
+        const QByteArrayList passwords{"password", "letmein", "Tr0ub4dor&3"};
         const QByteArrayList hashes = SortedHashes(passwords, crowded);
         QByteArray bytes;
         for (int i = 0; i < hashes.size(); ++i) {
@@ -267,16 +267,12 @@ private slots:
         QVERIFY(dat.DeriveKey("password1"));
         TIniFile ini(FDir.filePath("hollyvane.ini"));
         TRecordStore store(ini, dat, 9, TdmiDat::PasswordSum(QStringLiteral("password1")));
-        const QList<QStringList> entries {{"Bank", "kD8#rVw!2qLz@9xT"},
-                                          {"Forum", "qwertyuiop"},
-                                          {"Mail", "kD8#rVw!2qLz@9xT"},
-                                          {"Shop", "Tr0ub4dor&3"},
-                                          {"Strong and alone", "s7%Gm2^pXc!4vN8z"},
-                                          {"No password", ""},
-                                          {"Work", "kD8#rVw!2qLz@9xT"},
-                                          {"Wiki", "Zürich-Möwe-Käse-Öl-17"}};
+        const QList<QStringList> entries{{"Bank", "kD8#rVw!2qLz@9xT"}, {"Forum", "qwertyuiop"},
+                                         {"Mail", "kD8#rVw!2qLz@9xT"}, {"Shop", "Tr0ub4dor&3"},
+                                         {"Strong and alone", "s7%Gm2^pXc!4vN8z"}, {"No password", ""},
+                                         {"Work", "kD8#rVw!2qLz@9xT"}, {"Wiki", "Zürich-Möwe-Käse-Öl-17"}};
         for (int i = 0; i < entries.size(); ++i) {
-            TRecord record {entries[i][0], {}, {}, entries[i][1], {}, 0};
+            TRecord record{entries[i][0], {}, {}, entries[i][1], {}, 0};
             store.WriteRecord(RecordSection(i), record, true);
         }
         const QString listPath = FDir.filePath("breached.txt");
@@ -301,12 +297,10 @@ private slots:
         QCOMPARE(report.size(), 6);
         QCOMPARE(report[0], QStringLiteral("Shop: breached: seen 42 times"));
         QCOMPARE(findings[0].RecNo, 3);
-        QVERIFY2(report[1].startsWith("Forum: breached: seen once | weak: a common word or password, "),
-                 qPrintable(report[1]));
+        QVERIFY2(report[1].startsWith("Forum: breached: seen once | weak: a common word or password, "), qPrintable(report[1]));
         QCOMPARE(report[2], QStringLiteral("Wiki: breached: seen once"));
-        QCOMPARE(report.mid(3),
-                 QStringList({"Bank: reused: also in Mail, Work", "Mail: reused: also in Bank, Work",
-                              "Work: reused: also in Bank, Mail"}));
+        QCOMPARE(report.mid(3), QStringList({"Bank: reused: also in Mail, Work", "Mail: reused: also in Bank, Work",
+                                             "Work: reused: also in Bank, Mail"}));
         QVERIFY(findings[1].Weak() && findings[1].CrackTime.endsWith("second"));
 
         // Without a list nothing is breached; a stop asked for leaves no findings.
@@ -331,7 +325,7 @@ private slots:
         QCOMPARE(findings.size(), 100);
         for (const TPasswordFindings &f : findings) {
             QVERIFY(f.RecNo >= 400 && !f.Weak());
-            QCOMPARE(f.AlsoIn, QStringList {QString::number(f.RecNo ^ 1)});
+            QCOMPARE(f.AlsoIn, QStringList{QString::number(f.RecNo ^ 1)});
         }
         QVERIFY(FindPasswordFindings(set, nullptr, [](const TReportProgress &p) { return p.Done < 10; }).isEmpty());
     }
