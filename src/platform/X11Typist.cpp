@@ -55,16 +55,35 @@ bool LevelModifiers(XkbKeyTypePtr type, int level, unsigned &modifiers)
     return false;
 }
 
-// The first key that gives the keysym in the group.
+// The group of its own a key is read in while the keyboard is in the group: a key with fewer
+// groups (Return, Tab) brings the group into its range as its group info says.
+int KeyGroup(XkbDescPtr map, int code, int group)
+{
+    const int groups = XkbKeyNumGroups(map, code);
+    if (group < groups)
+        return group;
+    const unsigned char info = XkbKeyGroupInfo(map, code);
+    switch (XkbOutOfRangeGroupAction(info)) {
+    case XkbClampIntoRange:
+        return groups - 1;
+    case XkbRedirectIntoRange:
+        return XkbOutOfRangeGroupNumber(info) < groups ? XkbOutOfRangeGroupNumber(info) : 0;
+    default:
+        return group % groups;
+    }
+}
+
+// The first key that gives the keysym while the keyboard is in the group.
 bool FindInGroup(XkbDescPtr map, int group, KeySym keysym, TStroke &stroke)
 {
     for (int code = map->min_key_code; code <= map->max_key_code; ++code) {
-        if (XkbKeyNumGroups(map, code) <= group)
+        if (XkbKeyNumGroups(map, code) == 0)
             continue;
-        XkbKeyTypePtr type = XkbKeyKeyType(map, code, group);
+        const int keyGroup = KeyGroup(map, code, group);
+        XkbKeyTypePtr type = XkbKeyKeyType(map, code, keyGroup);
         for (int level = 0; level < type->num_levels; ++level) {
             unsigned modifiers = 0;
-            if (SameCharacter(XkbKeySymEntry(map, code, level, group), keysym)
+            if (SameCharacter(XkbKeySymEntry(map, code, level, keyGroup), keysym)
                 && LevelModifiers(type, level, modifiers)) {
                 stroke = {KeyCode(code), group, modifiers};
                 return true;
