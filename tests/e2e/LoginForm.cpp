@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A small login form for the auto-type tests: a user name and a password field, Tab between them.
 // Return in either writes what they hold (each followed by a line feed, UTF-8) to the file and ends.
-// With a third argument, the password field's first character opens a second window, "Popup",
-// that takes the focus: "managed" a window as any other, "override-redirect" one that the window
-// manager does not know, which sets the X input focus itself; that one then keeps the form as the
-// active window (_NET_ACTIVE_WINDOW) as a window manager does that does not follow the focus into
-// windows it does not manage. Return in the popup writes what it holds (and a line feed) to
-// <file>.popup and ends.
+// With a third argument, the password field's first character starts a second program, a window
+// "Popup" that takes the focus: "managed" a window as any other, "override-redirect" one that the
+// window manager does not know, which sets the X input focus itself and then keeps the form named
+// the active window (_NET_ACTIVE_WINDOW), as a window manager does that does not follow the focus
+// into windows it does not manage. Return in the popup writes what it holds (and a line feed) to
+// <file>.popup and ends it.
 // Usage: hv_login_form <file> <window title> [managed|override-redirect]
 #include <QApplication>
 #include <QFile>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QProcess>
 #include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -66,9 +68,30 @@ void Record(const QString &path, const QString &text)
 
 } // namespace
 
+// The popup, a program of its own as a window that takes the focus from another program's is:
+// a line that records what it got on Return. Over the form's window an override-redirect one keeps
+// the form named the active window.
+int Popup(const QString &path, bool overrideRedirect, xcb_window_t form)
+{
+    QLineEdit popup;
+    popup.setWindowTitle(QStringLiteral("Popup"));
+    if (overrideRedirect) {
+        popup.setWindowFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
+        KeepActive(qgetenv("DISPLAY"), form);
+    }
+    QObject::connect(&popup, &QLineEdit::returnPressed, [&] { Record(path, popup.text() + u'\n'); });
+    popup.setGeometry(60, 60, 320, 40);
+    popup.show();
+    popup.activateWindow();
+    return QApplication::exec();
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[2], "--popup") == 0)
+        return Popup(QString::fromLocal8Bit(argv[1]), qstrcmp(argv[3], "override-redirect") == 0,
+                     xcb_window_t(QByteArray(argv[4]).toULong()));
     if (argc != 3 && argc != 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -82,23 +105,13 @@ int main(int argc, char **argv)
     const auto record = [&] { Record(path, name->text() + u'\n' + password->text() + u'\n'); };
     QObject::connect(name, &QLineEdit::returnPressed, record);
     QObject::connect(password, &QLineEdit::returnPressed, record);
-
-    QLineEdit popup;
-    popup.setWindowTitle(QStringLiteral("Popup"));
     if (argc == 4) {
-        const bool overrideRedirect = qstrcmp(argv[3], "override-redirect") == 0;
-        if (overrideRedirect)
-            popup.setWindowFlags(Qt::Window | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint);
-        QObject::connect(&popup, &QLineEdit::returnPressed,
-                         [&] { Record(path + QStringLiteral(".popup"), popup.text() + u'\n'); });
-        QObject::connect(password, &QLineEdit::textChanged, [&, overrideRedirect] {
-            if (popup.isVisible())
-                return;
-            popup.setGeometry(window.geometry().translated(40, 40));
-            if (overrideRedirect)
-                KeepActive(qgetenv("DISPLAY"), xcb_window_t(window.winId()));
-            popup.show();
-            popup.activateWindow();
+        const QString kind = QString::fromLatin1(argv[3]);
+        QObject::connect(password, &QLineEdit::textChanged, [&, kind, started = false]() mutable {
+            if (!std::exchange(started, true))
+                QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                        {path + QStringLiteral(".popup"), QStringLiteral("--popup"), kind,
+                                         QString::number(window.winId())});
         });
     }
     window.resize(320, 90);

@@ -349,17 +349,19 @@ private slots:
         D().Activate(form);
         D().Click(window, FirstLine.x(), FirstLine.y());
         D().Keys(window, {"ctrl+shift+v"});
-        // The popup on the screen with the focus, or the form ended (the Enter went somewhere).
+        // The popup on the screen with the focus, or the form ended (the Enter went to it).
         QProcess &process = *FForms.back();
+        const QString popupFile = FormFile("Sign in") + ".popup";
         QString popupWindow;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            process.state() == QProcess::NotRunning || !(popupWindow = D().WaitForWindow("Popup", 0)).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning || QFileInfo::exists(popupFile)
+                                     || !(popupWindow = D().WaitForWindow("Popup", 0)).isEmpty(),
+                                 10000);
         if (!popupWindow.isEmpty()) {
             QTRY_COMPARE(D().Run("xdotool", {"getwindowfocus"}), popupWindow);
             D().Run("xdotool", {"key", "Return"}); // the popup records what it got
         }
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(ReadBytes(FormFile("Sign in") + ".popup"), QByteArray("\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(popupFile), 10000);
+        QTRY_COMPARE(ReadBytes(popupFile), QByteArray("\n"));
         QVERIFY(!QFileInfo::exists(FormFile("Sign in")));
     }
 
