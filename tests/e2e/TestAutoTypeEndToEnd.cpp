@@ -358,10 +358,12 @@ private slots:
                                  10000);
         if (!popupWindow.isEmpty()) {
             QTRY_COMPARE(D().Run("xdotool", {"getwindowfocus"}), popupWindow);
-            D().Run("xdotool", {"key", "Return"}); // the popup records what it got
+            // Its own text, then Return: an Enter of the program's would have ended it before.
+            D().Run("xdotool", {"type", "ok"});
+            D().Run("xdotool", {"key", "Return"});
         }
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(popupFile), 10000);
-        QTRY_COMPARE(ReadBytes(popupFile), QByteArray("\n"));
+        QTRY_COMPARE(ReadBytes(popupFile), QByteArray("ok\n"));
         QVERIFY(!QFileInfo::exists(FormFile("Sign in")));
     }
 
