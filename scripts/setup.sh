@@ -10,12 +10,12 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins qt6-wayland weston libsodium-dev libzxcvbn-dev
     liboath-dev libzbar-dev libqrencode-dev
-    libxdo-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev
+    libxdo-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev libxtst-dev libxkbcommon-dev
     fonts-wine fonts-dejavu-core diceware
 )
 if [[ ${1:-} != run ]]; then
     packages+=(
-        xvfb xauth openbox xdotool wmctrl x11-utils xclip imagemagick desktop-file-utils
+        xvfb xauth openbox xdotool wmctrl x11-utils x11-xkb-utils xclip imagemagick desktop-file-utils
         clang libclang-rt-14-dev libbenchmark-dev hyperfine
         dbus-daemon python3-nacl
         dpkg-dev lintian appstream

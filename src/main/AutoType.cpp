@@ -125,7 +125,8 @@ void TAutoType::TypeIntoPreviousWindow()
 
 void TAutoType::GlobalKey()
 {
-    if (!FWindow->Settings().AutoType().Enabled)
+    const TAutoTypeSettings settings = FWindow->Settings().AutoType();
+    if (!settings.Enabled)
         return;
     const TDesktopKeys::TWindowId target = FDesktop->ActiveWindow();
     if (target == 0 || IsOwnWindow(target))
@@ -136,14 +137,21 @@ void TAutoType::GlobalKey()
     }
     TIniFile ini(FWindow->FDataFile);
     const TRecordStore store(ini, *dmiDat, FWindow->FSeed, FWindow->FDimmer);
-    const QList<int> entries = AutoTypeMatch::EntriesFor(store, FPlaces.Lines(), FDesktop->WindowTitle(target));
-    if (entries.size() == 1)
-        Type(store.ReadRecord(RecordSection(entries.first())), target);
-    else
-        StartPick(target, entries);
+    // A window's title is its program's to choose (a web page's title): what it names is offered
+    // for Enter. Only when the settings ask, one entry whose whole title is in it is typed at once.
+    const QString windowTitle = FDesktop->WindowTitle(target);
+    const QList<int> entries = AutoTypeMatch::EntriesFor(store, FPlaces.Lines(), windowTitle);
+    if (settings.TypeAtOnce && entries.size() == 1) {
+        const TRecord record = store.ReadRecord(RecordSection(entries.first()));
+        if (AutoTypeMatch::Match(record.Title, record.Link, windowTitle) == AutoTypeMatch::TMatch::WholeTitle) {
+            Type(record, target);
+            return;
+        }
+    }
+    StartPick(target, entries);
 }
 
-// Several entries or none for the window: this window comes up with them listed (none: the
+// The entries for the window: this window comes up with them listed, the first picked (none: the
 // search empty, ready for typing); Enter on a pick in the list types it into that window.
 void TAutoType::StartPick(TDesktopKeys::TWindowId target, const QList<int> &entries)
 {
@@ -167,8 +175,10 @@ void TAutoType::StartPick(TDesktopKeys::TWindowId target, const QList<int> &entr
     } else {
         FList->setFocus(Qt::OtherFocusReason);
         FList->setCurrentRow(first); // a pick, as a click on it
-        FWindow->ShowStatus(QStringLiteral("%1 entries for %2: press Enter on one to type it there")
-                                .arg(QString::number(entries.size()), title));
+        FWindow->ShowStatus(entries.size() == 1
+                                ? QStringLiteral("The entry for %1: press Enter to type it there").arg(title)
+                                : QStringLiteral("%1 entries for %2: press Enter on one to type it there")
+                                      .arg(QString::number(entries.size()), title));
     }
 }
 
@@ -248,7 +258,7 @@ bool TAutoType::Type(const TRecord &record, TDesktopKeys::TWindowId target)
             done = TypeWhileActive(code, target, delay, typed);
             break;
         case TStepKind::Key:
-            done = FDesktop->ActiveWindow() == target && FDesktop->PressKey(step.Text, delay);
+            done = FDesktop->ActiveWindow() == target && FDesktop->PressKey(target, step.Text, delay);
             typed = typed || done;
             break;
         case TStepKind::Delay:
@@ -266,8 +276,9 @@ bool TAutoType::Type(const TRecord &record, TDesktopKeys::TWindowId target)
 
 bool TAutoType::TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target, int delayMs, bool &typed)
 {
-    // One character at a time, from guarded memory that is wiped after: the focus is checked
-    // before each, and no copy of a password is left in ordinary memory.
+    // One character at a time, from guarded memory that is wiped after: the active window is
+    // checked before each, the input focus with each, and no copy of a password is left in
+    // ordinary memory.
     TSecretBuffer room;
     const QByteArrayView narrow = ToNarrow(text, room);
     const qsizetype size = narrow.size();
@@ -278,7 +289,7 @@ bool TAutoType::TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target
             ++end; // the continuation bytes of a character
         character.Assign(QByteArrayView(room.Data() + at, end - at));
         character.Append(QByteArrayView("\0", 1));
-        if (FDesktop->ActiveWindow() != target || !FDesktop->TypeText(character.Data(), delayMs))
+        if (FDesktop->ActiveWindow() != target || !FDesktop->TypeText(target, character.Data(), delayMs))
             return false;
         typed = true;
         at = end;

@@ -16,10 +16,11 @@ struct TRecord;
 // Auto-type: an entry's sequence (see AutoTypeSequence) typed as key presses into another
 // program's window. Ctrl+Shift+V types the entry in the editor into the window that was active
 // before this one; the global key (Ctrl+Alt+A unless the settings say otherwise), pressed in any
-// window, types the entry whose title or link host the window's title holds, or brings the
-// window up with the entries to pick from, Enter on a pick typing there. Nothing is typed into
-// this program's own windows, into a window that is gone or no longer active, or while the vault
-// is locked; the bottom line says why.
+// window, brings this window up with the entries whose title or link host the window's title
+// holds, Enter on a pick typing there (at once, when the settings ask, for one entry whose whole
+// title it holds). Nothing is typed into this program's own windows, into a window that is gone,
+// no longer active or without the input focus, or while the vault is locked; the bottom line
+// says why.
 class TAutoType : public QObject
 {
 public:
@@ -46,7 +47,8 @@ private:
     // Types the entry's sequence into the window; false, with the reason on the bottom line, when
     // nothing or not all of it was typed.
     bool Type(const TRecord &record, TDesktopKeys::TWindowId target);
-    // Types the text a character at a time while the window stays active; false when it did not.
+    // Types the text a character at a time while the window stays active and keeps the input
+    // focus; false when it did not.
     // typed is set once a character went to the window.
     bool TypeWhileActive(QStringView text, TDesktopKeys::TWindowId target, int delayMs, bool &typed);
     bool IsOwnWindow(TDesktopKeys::TWindowId window) const;

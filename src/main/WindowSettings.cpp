@@ -13,6 +13,7 @@ const QString OnTop = QStringLiteral("Window/StayOnTop");
 const QString AutoTypeOn = QStringLiteral("AutoType/Enabled");
 const QString AutoTypeKey = QStringLiteral("AutoType/GlobalKey");
 const QString AutoTypeDelay = QStringLiteral("AutoType/KeyDelay");
+const QString AutoTypeAtOnce = QStringLiteral("AutoType/TypeAtOnce");
 
 } // namespace
 
@@ -72,6 +73,7 @@ TAutoTypeSettings TWindowSettings::AutoType() const
     const int delay = FSettings.value(AutoTypeDelay).toInt(&ok);
     if (ok && delay >= 0 && delay <= TAutoTypeSettings::LongestKeyDelay)
         settings.KeyDelay = delay;
+    settings.TypeAtOnce = FSettings.value(AutoTypeAtOnce, settings.TypeAtOnce).toBool();
     return settings;
 }
 
@@ -80,6 +82,7 @@ void TWindowSettings::SetAutoType(const TAutoTypeSettings &settings)
     FSettings.setValue(AutoTypeOn, settings.Enabled);
     FSettings.setValue(AutoTypeKey, settings.GlobalKey.toString(QKeySequence::PortableText));
     FSettings.setValue(AutoTypeDelay, settings.KeyDelay);
+    FSettings.setValue(AutoTypeAtOnce, settings.TypeAtOnce);
     FSettings.sync();
 }
 

@@ -11,12 +11,14 @@
 class QWidget;
 
 // Auto-type's settings: on or off, the key taken for the whole desktop (none: no global key), the
-// milliseconds between two typed keys.
+// milliseconds between two typed keys, and whether the global key types one entry whose whole
+// title the window's title holds at once, without waiting for Enter.
 struct TAutoTypeSettings
 {
     bool Enabled = true;
-    QKeySequence GlobalKey{Qt::CTRL | Qt::ALT | Qt::Key_A};
+    QKeySequence GlobalKey {Qt::CTRL | Qt::ALT | Qt::Key_A};
     int KeyDelay = 10;
+    bool TypeAtOnce = false;
 
     static constexpr int LongestKeyDelay = 1000;
 };

@@ -8,10 +8,10 @@
 #include <memory>
 
 // The other windows of the desktop as auto-type needs them: which one is active, its title,
-// bringing it forward, key presses into the window that has the focus, and one key taken for
-// the whole desktop. The X11 session's is built on libxdo (key events through XTest, with a
-// spare key code remapped for a character the keyboard map lacks) and on Qt's own connection to
-// the X server; a test puts its own in its place.
+// bringing it forward, key presses into it while it has the focus, and one key taken for the
+// whole desktop. The X11 session's is built on XTest (see TX11Typist), libxdo (bringing a window
+// forward, letting go of modifiers) and Qt's own connection to the X server; a test puts its own
+// in its place.
 class TDesktopKeys : public QObject
 {
     Q_OBJECT
@@ -35,9 +35,11 @@ public:
     // go, then lets go of the modifiers still down, so that they do not change what is typed.
     virtual void ReleaseKeys() = 0;
     // Types the text (UTF-8, ending in a 0 byte) or presses the key (its name in the keyboard
-    // map: "Tab", "Return") in the window that has the focus, delayMs between two keys.
-    virtual bool TypeText(const char *utf8, int delayMs) = 0;
-    virtual bool PressKey(const QString &name, int delayMs) = 0;
+    // map: "Tab", "Return") into the window, delayMs between two keys, each key as the keyboard
+    // layout and group in use at that moment produce its character. A key goes only while the
+    // window, or one inside it, has the input focus; false at the first that did not go.
+    virtual bool TypeText(TWindowId window, const char *utf8, int delayMs) = 0;
+    virtual bool PressKey(TWindowId window, const QString &name, int delayMs) = 0;
     // Takes the key (with every state of Num Lock and Caps Lock) for the whole desktop:
     // GlobalKeyPressed comes whichever window is active. False, and nothing taken, when another
     // program holds it or the key cannot be taken. A key taken before is let go first.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesktopKeys.h"
+#include "X11Typist.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -20,7 +22,6 @@ namespace {
 
 constexpr int ActivationMs = 2000;
 constexpr int KeysUpMs = 1000;
-constexpr int RemappedKeyMs = 200;
 
 // The lock keys' states that a grab has to cover: none, Caps Lock, Num Lock (Mod2), both.
 constexpr uint16_t LockStates[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
@@ -62,6 +63,8 @@ public:
         , FUtf8Atom(Atom("UTF8_STRING"))
         , FXdo(xdo_new(DisplayString(display)))
     {
+        if (FXdo)
+            FTypist.emplace(FXdo->xdpy);
         // The root window's property changes tell when another window becomes active.
         auto *attributes
             = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, FRoot), nullptr);
@@ -113,8 +116,9 @@ public:
             xdo_activate_window(FXdo, Window(window));
             XFlush(FXdo->xdpy); // the request is sent now, not with libxdo's next one
         }
+        // Active for the window manager, and the key events' receiver for the X server.
         const QDeadlineTimer deadline(ActivationMs);
-        while (ActiveWindow() != window) {
+        while (ActiveWindow() != window || !FTypist->HasFocus(window)) {
             if (deadline.hasExpired())
                 return false;
             QThread::msleep(10);
@@ -138,22 +142,14 @@ public:
         std::free(keys);
     }
 
-    bool TypeText(const char *utf8, int delayMs) override
+    bool TypeText(TWindowId window, const char *utf8, int delayMs) override
     {
-        if (!FXdo)
-            return false;
-        // For a character the keyboard map lacks, libxdo gives a spare key code that character for
-        // the key press and takes it back after the release: the window reads the press rightly
-        // only once it has fetched the new map, so the key is held down a while.
-        const int delay = InKeyboardMap(utf8) ? delayMs : std::max(delayMs, RemappedKeyMs);
-        return xdo_enter_text_window(FXdo, CURRENTWINDOW, utf8, useconds_t(delay) * 1000) == 0;
+        return FTypist && FTypist->TypeText(window, utf8, delayMs);
     }
 
-    bool PressKey(const QString &name, int delayMs) override
+    bool PressKey(TWindowId window, const QString &name, int delayMs) override
     {
-        return FXdo
-            && xdo_send_keysequence_window(FXdo, CURRENTWINDOW, name.toLatin1().constData(), useconds_t(delayMs) * 1000)
-            == 0;
+        return FTypist && FTypist->PressKey(window, name.toLatin1().constData(), delayMs);
     }
 
     bool GrabKey(const QKeySequence &key) override
@@ -227,28 +223,6 @@ public:
     }
 
 private:
-    // Whether every character of the text has a key in the keyboard map.
-    bool InKeyboardMap(const char *utf8) const
-    {
-        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(FConnection);
-        bool found = true;
-        for (const auto *at = reinterpret_cast<const unsigned char *>(utf8); *at != 0 && found;) {
-            // One character of UTF-8: its first byte says how many follow.
-            const int follow = *at >= 0xf0 ? 3 : *at >= 0xe0 ? 2 : *at >= 0xc0 ? 1 : 0;
-            char32_t code = follow == 0 ? *at : *at & (0x3f >> follow);
-            ++at;
-            for (int i = 0; i < follow && *at != 0; ++i, ++at)
-                code = (code << 6) | (*at & 0x3f);
-            // Latin-1 characters are their own keysyms; the others are Unicode keysyms.
-            const xcb_keysym_t keysym = code < 0x100 ? code : 0x1000000 | code;
-            xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
-            found = codes && codes[0] != XCB_NO_SYMBOL;
-            std::free(codes);
-        }
-        xcb_key_symbols_free(symbols);
-        return found;
-    }
-
     bool AnyKeyDown() const
     {
         auto *reply = xcb_query_keymap_reply(FConnection, xcb_query_keymap(FConnection), nullptr);
@@ -285,6 +259,7 @@ private:
     xcb_atom_t FNameAtom;
     xcb_atom_t FUtf8Atom;
     xdo_t *FXdo;
+    std::optional<TX11Typist> FTypist; // on libxdo's connection
     xcb_keycode_t FKeyCode = 0;
     uint16_t FModifiers = 0;
 };

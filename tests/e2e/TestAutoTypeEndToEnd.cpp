@@ -19,6 +19,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <X11/XKBlib.h>
+
 using namespace TestSupport;
 
 // Auto-type on a virtual display with a window manager: the real program types an entry into a
@@ -32,6 +34,7 @@ private:
     std::unique_ptr<TProgram> FProgram;
     std::vector<std::unique_ptr<QProcess>> FForms;
     const QString FPassword = QStringLiteral("password8");
+    QString FLayouts = QStringLiteral("us"); // the display's keyboard layouts
 
     static constexpr QPoint FirstLine {60, 32};
 
@@ -71,14 +74,17 @@ private:
     }
 
     // A login form with this title on the screen; its file is the folder's file named after it.
-    QString StartForm(const QString &title)
+    // A popup kind ("managed", "override-redirect") has the form open a window that takes the
+    // focus once the password is being typed (see LoginForm.cpp).
+    QString StartForm(const QString &title, const QString &popup = {})
     {
         auto form = std::make_unique<QProcess>();
         QProcessEnvironment env = D().Environment();
         env.remove("QT_QPA_PLATFORM");
         form->setProcessEnvironment(env);
         form->setProcessChannelMode(QProcess::ForwardedChannels);
-        form->start(LOGIN_FORM_EXE, {FormFile(title), title});
+        form->start(LOGIN_FORM_EXE,
+                    QStringList {FormFile(title), title} + (popup.isEmpty() ? QStringList() : QStringList {popup}));
         FForms.push_back(std::move(form));
         const QString id = D().WaitForWindow(title);
         [&] { QVERIFY2(!id.isEmpty(), qPrintable("no form " + title)); }();
@@ -97,6 +103,26 @@ private:
 
     // The settings file the program reads its window settings from, for this run.
     QString SettingsPath() const { return QDir(FProgram->Folder()).filePath("../../config/hollyvane/hollyvane.conf"); }
+    void WriteSettings(const QByteArray &text)
+    {
+        QDir().mkpath(QFileInfo(SettingsPath()).path());
+        WriteBytes(SettingsPath(), text);
+    }
+
+    // The display's keyboard: the layouts (setxkbmap's "us", "us,de") and the group in use.
+    void SetKeyboard(const QString &layouts, int group)
+    {
+        if (std::exchange(FLayouts, layouts) != layouts)
+            D().Run("setxkbmap", {"-layout", layouts});
+        Display *display = XOpenDisplay(qPrintable(D().Display()));
+        QVERIFY(display);
+        XkbLockGroup(display, XkbUseCoreKbd, unsigned(group));
+        XSync(display, False);
+        XkbStateRec state;
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        XCloseDisplay(display);
+        QCOMPARE(int(state.group), group);
+    }
 
 private slots:
     void initTestCase()
@@ -123,6 +149,7 @@ private slots:
         }
         FForms.clear();
         FProgram.reset();
+        SetKeyboard("us", 0);
         for (const QString &caption : D().VisibleCaptions())
             D().Close(caption);
     }
@@ -169,8 +196,8 @@ private slots:
         QVERIFY(D().Selection("clipboard").isEmpty());
     }
 
-    // Ctrl+Alt+A in the form types the entry whose title the form's title holds; with two entries
-    // for it the program comes up with them, and Enter types the one picked.
+    // Ctrl+Alt+A in the form brings the program up with the entry whose title the form's title
+    // holds, and Enter types it; with two entries for it, Enter types the one picked.
     void GlobalKeyFindsTheEntryByTheWindowTitle()
     {
         WriteVault({{"Example Bank", "", "jane.doe", "bank-pw", "", 0},
@@ -179,6 +206,8 @@ private slots:
         const QString window = StartUnlocked();
         const QString bank = StartForm("Log in - EXAMPLE BANK");
         D().Keys(bank, {"ctrl+alt+a"});
+        QTRY_COMPARE(D().ActiveWindow(), window);
+        D().Keys(window, {"Return"}); // the one entry for it, picked
         QCOMPARE(Recorded("Log in - EXAMPLE BANK"), QByteArray("jane.doe\nbank-pw\n"));
 
         const QString mail = StartForm("Inbox - mail.example.net");
@@ -188,12 +217,12 @@ private slots:
         QCOMPARE(Recorded("Inbox - mail.example.net"), QByteArray("old@mail\nold-pw\n"));
     }
 
-    // The global key set in the settings is the one taken; Ctrl+Alt+A is then the form's own.
+    // The global key set in the settings is the one taken; Ctrl+Alt+A is then the form's own. As
+    // the settings ask, the entry whose whole title the form's title holds is typed at once.
     void GlobalKeyFromTheSettings()
     {
         WriteVault({{"Example Bank", "", "jane.doe", "bank-pw", "", 0}});
-        QDir().mkpath(QFileInfo(SettingsPath()).path());
-        WriteBytes(SettingsPath(), "[AutoType]\nGlobalKey=Ctrl+Alt+K\nKeyDelay=1\n");
+        WriteSettings("[AutoType]\nGlobalKey=Ctrl+Alt+K\nKeyDelay=1\nTypeAtOnce=true\n");
         StartUnlocked();
         const QString bank = StartForm("Example Bank");
         D().Keys(bank, {"ctrl+alt+a"}); // not taken: the form's own, which types nothing
@@ -249,6 +278,93 @@ private slots:
         QVERIFY(pressed);
         D().Keys(bank, {"Return"});
         QCOMPARE(Recorded("Example Bank"), QByteArray("\n\n"));
+    }
+
+    // A form whose title holds an entry's host name gets it only once Enter is pressed on it in
+    // the program; one whose title holds the host only as the start of a longer one gets nothing.
+    void TitleAloneTypesOnlyOnEnter()
+    {
+        WriteVault({{"Bank", "https://bank.example.com", "jane.doe", "bank-pw", "", 0}});
+        const QString window = StartUnlocked();
+        const QString forged = StartForm("Sign in - bank.example.com.evil.test");
+        D().Keys(forged, {"ctrl+alt+a"});
+        QTRY_COMPARE(D().ActiveWindow(), window);
+        const QString real = StartForm("Sign in - bank.example.com");
+        D().Keys(real, {"ctrl+alt+a"});
+        QTRY_COMPARE(D().ActiveWindow(), window);
+        QVERIFY(!QFileInfo::exists(FormFile("Sign in - bank.example.com.evil.test")));
+        QVERIFY(!QFileInfo::exists(FormFile("Sign in - bank.example.com")));
+        D().Keys(window, {"Return"});
+        QCOMPARE(Recorded("Sign in - bank.example.com"), QByteArray("jane.doe\nbank-pw\n"));
+        QVERIFY(!QFileInfo::exists(FormFile("Sign in - bank.example.com.evil.test")));
+    }
+
+    // The keyboard layout switched while the program runs, either way, or its group toggled:
+    // every character arrives as typed, also those on AltGr and those the layout lacks.
+    void LayoutSwitchedWhileRunning_data()
+    {
+        QTest::addColumn<QString>("startLayouts");
+        QTest::addColumn<int>("startGroup");
+        QTest::addColumn<QString>("layouts");
+        QTest::addColumn<int>("group");
+        QTest::newRow("us, then de") << "us" << 0 << "de" << 0;
+        QTest::newRow("de, then us") << "de" << 0 << "us" << 0;
+        QTest::newRow("us,de, its group toggled to de") << "us,de" << 0 << "us,de" << 1;
+        QTest::newRow("de, then us,de on de, its second group") << "de" << 0 << "us,de" << 1;
+    }
+    void LayoutSwitchedWhileRunning()
+    {
+        QFETCH(QString, startLayouts);
+        QFETCH(int, startGroup);
+        QFETCH(QString, layouts);
+        QFETCH(int, group);
+        WriteVault({{"Example Bank", "", "Tr0ub4dor&3-plain", "{a}+^%~(b)[c]yz", "", 0}});
+        SetKeyboard(startLayouts, startGroup);
+        const QString window = StartUnlocked();
+        const QString form = StartForm("Sign in");
+        SetKeyboard(layouts, group);
+        D().Activate(form);
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Keys(window, {"ctrl+shift+v"});
+        QCOMPARE(Recorded("Sign in"), QByteArray("Tr0ub4dor&3-plain\n{a}+^%~(b)[c]yz\n"));
+    }
+
+    // A window that takes the input focus while the password is typed, given it by the window
+    // manager or taking it itself unknown to the window manager, gets nothing of it, nor the Enter.
+    void WindowTakingTheFocusGetsNothing_data()
+    {
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("a window the window manager manages") << "managed";
+        QTest::newRow("an override-redirect window") << "override-redirect";
+    }
+    void WindowTakingTheFocusGetsNothing()
+    {
+        QFETCH(QString, popup);
+        // Long enough, and slow enough, to be typed still when the popup comes.
+        const QString password = QString("s3cret-").repeated(12);
+        WriteVault({{"Example Bank", "", "jane", password, "", 0}});
+        WriteSettings("[AutoType]\nKeyDelay=20\n");
+        const QString window = StartUnlocked();
+        const QString form = StartForm("Sign in", popup);
+        D().Activate(form);
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Keys(window, {"ctrl+shift+v"});
+        // The popup on the screen with the focus, or the form ended (the Enter went to it).
+        QProcess &process = *FForms.back();
+        const QString popupFile = FormFile("Sign in") + ".popup";
+        QString popupWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning || QFileInfo::exists(popupFile)
+                                     || !(popupWindow = D().WaitForWindow("Popup", 0)).isEmpty(),
+                                 10000);
+        if (!popupWindow.isEmpty()) {
+            QTRY_COMPARE(D().Run("xdotool", {"getwindowfocus"}), popupWindow);
+            // Its own text, then Return: an Enter of the program's would have ended it before.
+            D().Run("xdotool", {"type", "ok"});
+            D().Run("xdotool", {"key", "Return"});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(popupFile), 10000);
+        QTRY_COMPARE(ReadBytes(popupFile), QByteArray("ok\n"));
+        QVERIFY(!QFileInfo::exists(FormFile("Sign in")));
     }
 
     // A form closed after the program was picked from it gets nothing; nothing goes elsewhere, the

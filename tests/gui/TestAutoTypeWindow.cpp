@@ -10,16 +10,19 @@
 #include <QLabel>
 #include <QSettings>
 
-// A desktop of named windows, one of them active, that records what is typed into which.
+// A desktop of named windows, one of them active and with the input focus, that records what is
+// typed into which.
 class TFakeDesktop : public TDesktopKeys
 {
 public:
     QMap<TWindowId, QString> Titles; // the windows on the screen
     TWindowId Active = 0;
     QString Typed; // text as typed, keys as <Name>
-    TWindowId TypedInto = 0; // the window that had the focus for the first key
+    TWindowId TypedInto = 0; // the window the first key went to
     bool Activates = true; // whether the window manager lets a window be activated
     int FocusLeavesAfter = -1; // the focus goes elsewhere once this many characters are typed
+    bool ActiveStays = false; // a window the window manager does not know takes the focus: none sees it
+    bool FocusTaken = false;
     QList<int> Delays; // the delay asked for each key
     QSet<QKeySequence> HeldElsewhere;
     QKeySequence Grabbed;
@@ -40,8 +43,14 @@ public:
         return Active == window;
     }
     void ReleaseKeys() override { }
-    bool TypeText(const char *utf8, int delayMs) override { return Type(QString::fromUtf8(utf8), delayMs); }
-    bool PressKey(const QString &name, int delayMs) override { return Type('<' + name + '>', delayMs); }
+    bool TypeText(TWindowId window, const char *utf8, int delayMs) override
+    {
+        return Type(window, QString::fromUtf8(utf8), delayMs);
+    }
+    bool PressKey(TWindowId window, const QString &name, int delayMs) override
+    {
+        return Type(window, '<' + name + '>', delayMs);
+    }
     bool GrabKey(const QKeySequence &key) override
     {
         Grabbed = HeldElsewhere.contains(key) ? QKeySequence() : key;
@@ -50,13 +59,17 @@ public:
     void ReleaseKey() override { Grabbed = {}; }
 
 private:
-    bool Type(const QString &text, int delayMs)
+    bool Type(TWindowId window, const QString &text, int delayMs)
     {
+        if (window != Active || FocusTaken)
+            return false;
         if (Typed.isEmpty())
-            TypedInto = Active;
+            TypedInto = window;
         Typed += text;
         Delays.append(delayMs);
-        if (Typed.size() == FocusLeavesAfter)
+        if (Typed.size() == FocusLeavesAfter && ActiveStays)
+            FocusTaken = true;
+        else if (Typed.size() == FocusLeavesAfter)
             Active = 0;
         return true;
     }
@@ -109,22 +122,26 @@ private slots:
         QTest::addColumn<bool>("browserGone");
         QTest::addColumn<bool>("activates");
         QTest::addColumn<int>("focusLeavesAfter");
+        QTest::addColumn<bool>("activeStays");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("status");
         const QString windowChanged = QStringLiteral("The window changed; nothing was typed.");
-        QTest::newRow("the default sequence") << "" << false << true << -1 << "user0<Tab>pass0<Return>"
+        QTest::newRow("the default sequence") << "" << false << true << -1 << false << "user0<Tab>pass0<Return>"
                                               << QString::fromUtf8("Typed into \u201cExample Bank - Browser\u201d");
         QTest::newRow("the notes' sequence")
-            << "x\nautotype: {PASSWORD}{SPACE}{DELAY 0}{ENTER}" << false << true << -1 << "pass0 <Return>"
+            << "x\nautotype: {PASSWORD}{SPACE}{DELAY 0}{ENTER}" << false << true << -1 << false << "pass0 <Return>"
             << QString::fromUtf8("Typed into \u201cExample Bank - Browser\u201d");
-        QTest::newRow("the window is gone") << "" << true << true << -1 << "" << windowChanged;
-        QTest::newRow("the window does not come forward") << "" << false << false << -1 << "" << windowChanged;
+        QTest::newRow("the window is gone") << "" << true << true << -1 << false << "" << windowChanged;
+        QTest::newRow("the window does not come forward") << "" << false << false << -1 << false << "" << windowChanged;
         QTest::newRow("the focus moves while typing")
-            << "" << false << true << 2 << "us" << QStringLiteral("The window changed; typing stopped.");
-        QTest::newRow("an unknown placeholder") << "autotype: {USERNAME}{URL}" << false << true << -1 << ""
+            << "" << false << true << 2 << false << "us" << QStringLiteral("The window changed; typing stopped.");
+        QTest::newRow("a window takes the input focus, the active one stays")
+            << "" << false << true << 10 << true << "user0<Tab>"
+            << QStringLiteral("The window changed; typing stopped.");
+        QTest::newRow("an unknown placeholder") << "autotype: {USERNAME}{URL}" << false << true << -1 << false << ""
                                                 << QStringLiteral("Unknown auto-type placeholder {URL}.");
         QTest::newRow("a one-time code and nothing to make it")
-            << "autotype: {TOTP}" << false << true << -1 << ""
+            << "autotype: {TOTP}" << false << true << -1 << false << ""
             << QStringLiteral("This entry has no one-time code; nothing was typed.");
     }
     void TypesThePickedEntry()
@@ -133,6 +150,7 @@ private slots:
         QFETCH(bool, browserGone);
         QFETCH(bool, activates);
         QFETCH(int, focusLeavesAfter);
+        QFETCH(bool, activeStays);
         QFETCH(QString, typed);
         QFETCH(QString, status);
         Open({"Example Bank"});
@@ -143,6 +161,7 @@ private slots:
             FDesktop->Titles.remove(Browser);
         FDesktop->Activates = activates;
         FDesktop->FocusLeavesAfter = focusLeavesAfter;
+        FDesktop->ActiveStays = activeStays;
         PressCtrlShiftV();
         QCOMPARE(FDesktop->Typed, typed);
         QCOMPARE(Status(), status);
@@ -192,6 +211,10 @@ private slots:
 
         FDesktop->MakeActive(Browser);
         emit FDesktop->GlobalKeyPressed();
+        QVERIFY(FDesktop->Typed.isEmpty());
+        QCOMPARE(Status(),
+                 QString::fromUtf8("The entry for \u201cExample Bank - Browser\u201d: press Enter to type it there"));
+        QTest::keyClick(frmMain->Places, Qt::Key_Return);
         QCOMPARE(FDesktop->Typed, "user0<Tab>pass0<Return>");
 
         FDesktop->Typed.clear();
@@ -223,6 +246,44 @@ private slots:
         FDesktop->Typed.clear();
         PressCtrlShiftV();
         QCOMPARE(FDesktop->TypedInto, Browser);
+    }
+
+    // The window's title alone never types at once, unless the settings ask and the entry's whole
+    // title is in it; a host that is only the start of the title's host name is no match.
+    void GlobalKeyTypesAtOnceWhenAsked_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("atOnce");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("status");
+        const QString offered = QString::fromUtf8("The entry for \u201c%1\u201d: press Enter to type it there");
+        QTest::newRow("the whole title, as the settings ask")
+            << "Example Bank - Browser" << true << "user0<Tab>pass0<Return>"
+            << QString::fromUtf8("Typed into \u201cExample Bank - Browser\u201d");
+        QTest::newRow("the whole title, by default")
+            << "Example Bank - Browser" << false << "" << offered.arg("Example Bank - Browser");
+        QTest::newRow("the host alone") << "Sign in - site0.example" << true << ""
+                                        << offered.arg("Sign in - site0.example");
+        QTest::newRow("the host followed by other labels")
+            << "Sign in - site0.example.evil.test" << true << ""
+            << QString::fromUtf8("No entry for \u201cSign in - site0.example.evil.test\u201d: pick one and press Enter "
+                                 "to type it there");
+    }
+    void GlobalKeyTypesAtOnceWhenAsked()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, atOnce);
+        QFETCH(QString, typed);
+        QFETCH(QString, status);
+        Open({"Example Bank", "Other"});
+        TAutoTypeSettings settings;
+        settings.TypeAtOnce = atOnce;
+        frmMain->Settings().SetAutoType(settings);
+        FDesktop->Titles[Browser] = window;
+        FDesktop->MakeActive(Browser);
+        emit FDesktop->GlobalKeyPressed();
+        QCOMPARE(FDesktop->Typed, typed);
+        QCOMPARE(Status(), status);
     }
 
     // While the password dialog asks, the global key types nothing.

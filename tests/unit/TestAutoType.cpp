@@ -14,6 +14,7 @@ using namespace AutoTypeSequence;
 using TSteps = QList<TStep>;
 
 Q_DECLARE_METATYPE(TSteps)
+Q_DECLARE_METATYPE(AutoTypeMatch::TMatch)
 
 namespace {
 
@@ -99,41 +100,63 @@ private slots:
         QCOMPARE(parsed.Steps, steps);
     }
 
-    void Matches_data()
+    void Match_data()
     {
+        using AutoTypeMatch::TMatch;
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("window");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("the whole title, without regard to case") << "Example Bank"
-                                                                 << ""
-                                                                 << "Log in - EXAMPLE bank - Mozilla Firefox" << true;
+        QTest::addColumn<TMatch>("match");
+        QTest::newRow("the whole title, without regard to case")
+            << "Example Bank"
+            << "https://bank.example.com"
+            << "Log in - EXAMPLE bank - Mozilla Firefox" << TMatch::WholeTitle;
         QTest::newRow("part of the title is not enough") << "Example Bank"
                                                          << ""
-                                                         << "Example - Firefox" << false;
+                                                         << "Example - Firefox" << TMatch::None;
         QTest::newRow("the link's host without www.") << "My savings"
                                                       << "https://www.Bank.example.com/login"
-                                                      << "bank.example.com/login - Chromium" << true;
+                                                      << "bank.example.com/login - Chromium" << TMatch::Host;
+        QTest::newRow("the host with www. in the window") << "My savings"
+                                                          << "https://bank.example.com"
+                                                          << "Sign in (www.BANK.example.com)" << TMatch::Host;
+        QTest::newRow("the host ending a sentence") << "My savings"
+                                                    << "https://bank.example.com"
+                                                    << "Welcome to bank.example.com." << TMatch::Host;
         QTest::newRow("a link without a scheme") << "My savings"
                                                  << "shop.example.org/cart"
-                                                 << "Shop.Example.org" << true;
-        QTest::newRow("the host with www. is not shortened in the window") << "My savings"
-                                                                           << "https://bank.example.com"
-                                                                           << "www.bank.example.co - Chromium" << false;
+                                                 << "Shop.Example.org" << TMatch::Host;
+        QTest::newRow("the host with www. is not shortened in the window")
+            << "My savings"
+            << "https://bank.example.com"
+            << "www.bank.example.co - Chromium" << TMatch::None;
+        QTest::newRow("the host followed by more labels") << "My savings"
+                                                          << "https://bank.example.com"
+                                                          << "Sign in - bank.example.com.evil.test" << TMatch::None;
+        QTest::newRow("the host after more labels") << "My savings"
+                                                    << "https://bank.example.com"
+                                                    << "Sign in - evil-bank.example.com" << TMatch::None;
+        QTest::newRow("the host inside a longer label") << "My savings"
+                                                        << "https://bank.example.com"
+                                                        << "Sign in - mybank.example.company" << TMatch::None;
+        QTest::newRow("the host twice, the second whole")
+            << "My savings"
+            << "https://bank.example.com"
+            << "bank.example.com.evil.test/bank.example.com" << TMatch::Host;
         QTest::newRow("the link's path does not count") << "My savings"
                                                         << "https://example.com/news"
-                                                        << "news - Firefox" << false;
+                                                        << "news - Firefox" << TMatch::None;
         QTest::newRow("a blank title and no link match nothing") << "   "
                                                                  << ""
-                                                                 << "Any window" << false;
+                                                                 << "Any window" << TMatch::None;
     }
-    void Matches()
+    void Match()
     {
         QFETCH(QString, title);
         QFETCH(QString, link);
         QFETCH(QString, window);
-        QFETCH(bool, matches);
-        QCOMPARE(AutoTypeMatch::Matches(title, link, window), matches);
+        QFETCH(AutoTypeMatch::TMatch, match);
+        QCOMPARE(AutoTypeMatch::Match(title, link, window), match);
     }
 
     // The listed entries of an enciphered file, read without their passwords: deleted and unlisted
@@ -162,6 +185,7 @@ private slots:
         QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "Inbox - mail.example.net"), (QList<int> {0, 3}));
         QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "bank.example.com: sign in"), (QList<int> {2}));
         QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "Terminal"), QList<int> {});
+        QCOMPARE(AutoTypeMatch::EntriesFor(store, lines, "mail.example.net.evil.test"), QList<int> {});
     }
 };
 
