@@ -10,6 +10,7 @@
 #include <qpa/qplatformintegration.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -95,6 +96,21 @@ std::vector<std::function<void(QAccessibleEvent *)>> &Watchers()
     return watchers;
 }
 
+// The boxes whose text changes are masked while their predicate holds.
+std::map<QObject *, std::function<bool()>> &Hiding()
+{
+    static std::map<QObject *, std::function<bool()>> hiding;
+    return hiding;
+}
+
+bool MaskedNow(QObject *object)
+{
+    if (qobject_cast<TSecretEdit *>(object))
+        return true;
+    const auto hiding = Hiding().find(object);
+    return hiding != Hiding().end() && hiding->second();
+}
+
 void Deliver(QAccessibleEvent *event)
 {
     if (PreviousHandler) {
@@ -114,7 +130,7 @@ void MaskSecretUpdates(QAccessibleEvent *event)
         watcher(event);
     QAccessibleInterface *target = event->accessibleInterface();
     QObject *object = target ? target->object() : event->object();
-    if (!qobject_cast<TSecretEdit *>(object)) {
+    if (!MaskedNow(object)) {
         Deliver(event);
         return;
     }
@@ -139,7 +155,8 @@ void MaskSecretUpdates(QAccessibleEvent *event)
         return;
     }
     case QAccessible::ValueChanged: {
-        QAccessibleValueChangeEvent masked(object, Masked(qobject_cast<TSecretEdit *>(object)->text().size()));
+        const auto *changed = static_cast<QAccessibleValueChangeEvent *>(event);
+        QAccessibleValueChangeEvent masked(object, Masked(changed->value().toString().size()));
         Deliver(&masked);
         return;
     }
@@ -158,6 +175,13 @@ void KeepSecretsFromAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void KeepTextChangesFromAccessibility(QObject *object, std::function<bool()> hiding)
+{
+    KeepSecretsFromAccessibility();
+    Hiding()[object] = std::move(hiding);
+    QObject::connect(object, &QObject::destroyed, [object] { Hiding().erase(object); });
 }
 
 void WatchAccessibilityUpdates(std::function<void(QAccessibleEvent *)> watcher)

@@ -6,6 +6,7 @@
 
 #include "EditorIcons.h"
 #include "IdleWarning.h"
+#include "OneTimeCode.h"
 #include "SecretEdit.h"
 
 #include <QAccessible>
@@ -154,6 +155,34 @@ private slots:
         int end = 0;
         QCOMPARE(password->textInterface()->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
                  QStringLiteral("******"));
+    }
+
+    // An entry whose notes hold a one-time code key picked, its notes edited, another entry
+    // picked: no event carries the key's secret, and the notes tell of the key line masked.
+    void KeySecretNeverReachesTheBridge()
+    {
+        const QString seed = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+        const QString key = "otpauth://totp/Example:alice?secret=" + seed + "&issuer=Example";
+        F->ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(0);
+        frmMain->eNotes->SetNotes("PIN 1234\n" + key);
+        frmMain->btnSave->click();
+        TGuiFixture::Pick(1);
+        Seen.clear();
+
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->eNotes->Text(), "PIN 1234\n" + key);
+        QTest::keyClicks(frmMain->eNotes, "Card ");
+        frmMain->btnSave->setEnabled(false); // another entry picked without a question
+        TGuiFixture::Pick(1);
+        const QString masked = "otpauth://totp/Example:alice?secret=" + OneTimeCode::SecretMask + "&issuer=Example";
+        bool toldMasked = false;
+        for (const TSeen &seen : Seen) {
+            for (const QString &text : seen.Texts + seen.Labels)
+                QVERIFY2(!text.contains(seed), qPrintable(QString("event %1 carries %2").arg(seen.Type).arg(text)));
+            toldMasked = toldMasked || (seen.Object == frmMain->eNotes && seen.Texts.value(0).contains(masked));
+        }
+        QVERIFY(toldMasked);
     }
 
     // Ctrl+T turns always-on-top on the window as it is, and Ctrl+I and Ctrl+E lift it for their
