@@ -293,6 +293,9 @@ TQrKeys KeysAmong(const QStringList &texts)
             return text.trimmed().startsWith(start, Qt::CaseInsensitive);
         });
     };
+    std::stable_sort(found.Keys.begin(), found.Keys.end(), [](const QString &left, const QString &right) {
+        return KeyName(left).compare(KeyName(right), Qt::CaseInsensitive) < 0;
+    });
     if (!found.Keys.isEmpty())
         return found;
     if (texts.isEmpty())

@@ -85,7 +85,8 @@ QString LineFromKey(const QString &given, const QString &title, QString &error);
 QString KeyName(const QString &uri);
 
 // What the texts of the QR codes on the screen hold for this window: the time-based keys among
-// them, each once, or else why none can be taken (no QR code, a web address, a counter key …).
+// them, each once, in the order of their names, or else why none can be taken (no QR code, a web
+// address, a counter key …).
 struct TQrKeys
 {
     QStringList Keys;

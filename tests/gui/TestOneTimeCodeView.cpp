@@ -178,18 +178,18 @@ private slots:
         QVERIFY(DialogScript::TakeShown().isEmpty());
     }
 
-    // The QR codes found decide: one key is taken, several ask which (by issuer and account),
-    // and without a key a box says what was found instead.
+    // The QR codes found decide: one key is taken, several ask which (by issuer and account, in
+    // the order of those), and without a key a box says what was found instead.
     void KeyAmongTheQrCodes_data()
     {
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QStringList>("choices");
         QTest::addColumn<QString>("taken");
         QTest::addColumn<QString>("message");
-        const QString other = "otpauth://totp/Mail%20box:jim?secret=" + Seed.left(16);
+        const QString other = "otpauth://totp/Work%20mail:jim?secret=" + Seed.left(16);
         QTest::newRow("one key and a link") << QStringList{"https://x.example", Key} << QStringList() << Key << "";
         QTest::newRow("two keys: the second taken")
-            << QStringList{Key, other} << QStringList{"Site: jane", "Mail box: jim"} << other << "";
+            << QStringList{other, Key} << QStringList{"Site: jane", "Work mail: jim"} << other << "";
         QTest::newRow("the same key twice") << QStringList{Key, Key} << QStringList() << Key << "";
         QTest::newRow("web address") << QStringList{"https://x.example/login"} << QStringList() << ""
                                      << "A QR code was found, but it holds a web address, not a one-time code key.";
@@ -211,7 +211,7 @@ private slots:
         frmMain->btnSave->setEnabled(false);
         QStringList asked;
         if (!choices.isEmpty()) {
-            QTimer::singleShot(0, this, [&asked, &choices] {
+            QTimer::singleShot(0, this, [&asked] {
                 auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
                 QVERIFY(dialog);
                 QCOMPARE(dialog->windowTitle(), QStringLiteral("Which one-time code key?"));
@@ -219,9 +219,7 @@ private slots:
                 for (int i = 0; i < keys->count(); ++i)
                     asked.append(keys->item(i)->text());
                 QCOMPARE(keys->currentRow(), 0);
-                // In the order the reader found them: the second one asked for by its name.
-                if (keys->currentItem()->text() == choices.value(0))
-                    QTest::keyClick(keys, Qt::Key_Down);
+                QTest::keyClick(keys, Qt::Key_Down);
                 QTest::keyClick(keys, Qt::Key_Return);
             });
         }
@@ -229,8 +227,6 @@ private slots:
             DialogScript::QueueAnswer(mrOk);
         frmMain->OneTimeCode->TakeKeyAmong(texts);
         QVERIFY(!QApplication::activeModalWidget());
-        asked.sort();
-        choices.sort();
         QCOMPARE(asked, choices);
         const auto shown = DialogScript::TakeShown();
         QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);

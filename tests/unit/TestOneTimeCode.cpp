@@ -174,6 +174,24 @@ private slots:
         QCOMPARE(OneTimeCode::Masked(notes), masked);
     }
 
+    // A key's name in the question which QR code to take: issuer and account, however given.
+    void KeyName_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("label and issuer") << "otpauth://totp/Example:alice?secret=A&issuer=Example" << "Example: alice";
+        QTest::newRow("issuer= alone") << "otpauth://totp/alice?secret=A&issuer=My%20Bank" << "My Bank: alice";
+        QTest::newRow("encoded label") << "otpauth://totp/Big%20Shop%3A%20bob?secret=A" << "Big Shop: bob";
+        QTest::newRow("account alone") << "otpauth://totp/carol?secret=A" << "carol";
+        QTest::newRow("no label") << "otpauth://totp/?secret=A" << "(no name)";
+    }
+    void KeyName()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, name);
+        QCOMPARE(OneTimeCode::KeyName(uri), name);
+    }
+
     // A key given by the user or another program becomes the notes' line, the entry's title its
     // label when it has none; what cannot give the right codes is refused.
     void LineFromKey_data()
