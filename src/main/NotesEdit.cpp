@@ -25,8 +25,8 @@ QStringView Value(const QString &text, const OneTimeCode::TSecretSpan &span)
 TNotesEdit::TNotesEdit(QWidget *parent)
     : QPlainTextEdit(parent)
 {
-    // While the key is shown, what changes in the notes reaches assistive technology masked.
-    KeepTextChangesFromAccessibility(this, [this] { return FKeyShown; });
+    // Assistive technology knows the notes with every key's secret masked, shown or not.
+    KeepTextFromAccessibility(this, [this] { return Told(); });
     connect(this, &QPlainTextEdit::textChanged, this, Guarded(this, &TNotesEdit::DropBrokenMasks));
 }
 
@@ -35,6 +35,15 @@ QString TNotesEdit::Shown() const
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+QString TNotesEdit::Told() const
+{
+    QString text = Shown();
+    for (const OneTimeCode::TSecretSpan &span : OneTimeCode::SecretSpans(text))
+        if (span.Length > 0)
+            text.replace(span.Start, span.Length, QString(span.Length, Dot));
     return text;
 }
 
@@ -153,10 +162,13 @@ OneTimeCode::TSecretSpan TNotesEdit::MaskTouched(bool inserts, int key) const
         if (span.Length <= 0 || Value(text, span) != OneTimeCode::SecretMask)
             continue;
         const qsizetype end = span.Start + span.Length;
-        const bool touched = caret.hasSelection() ? caret.selectionStart() < end && caret.selectionEnd() > span.Start
-                             : inserts              ? at >= span.Start && at <= end
-                             : key == Qt::Key_Backspace ? at > span.Start && at <= end
-                                                        : at >= span.Start && at < end;
+        bool touched = at >= span.Start && at < end; // Delete
+        if (caret.hasSelection())
+            touched = caret.selectionStart() < end && caret.selectionEnd() > span.Start;
+        else if (inserts)
+            touched = at >= span.Start && at <= end;
+        else if (key == Qt::Key_Backspace)
+            touched = at > span.Start && at <= end;
         if (touched)
             return span;
     }

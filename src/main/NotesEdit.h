@@ -10,13 +10,14 @@
 // A multi-line edit whose user input is held to MaxLength characters, line breaks included.
 // Text set by the program is taken whole.
 //
-// The secret of the notes' one-time code key is kept out of sight: notes given to SetNotes show
-// the key line with the mask in place of the secret, which waits in guarded memory, so the text
-// that is drawn, told to assistive technology and kept in the editor's ordinary memory holds the
-// mask alone. Text() gives the notes with the secret back in place of the mask. ShowKey(true),
-// the password's eye, shows the secret in the line, and ShowKey(false) masks it again. An edit
-// that breaks into the mask (a character typed into it, one of its dots deleted) replaces the
-// hidden secret: the dots go, what was typed stays; dots are never taken for a secret.
+// The secret of the notes' one-time code key is kept out of sight: notes given to SetNotes show the
+// key line with the mask in place of the secret, which waits in guarded memory, so the text that is
+// drawn and kept in the editor's ordinary memory holds the mask alone. Assistive technology never
+// gets a secret: it knows the notes with every key's secret as dots. Text() gives the notes with
+// the secret back in place of the mask. ShowKey(true), the password's eye, shows the secret in the
+// line, and ShowKey(false) masks it again. An edit that breaks into the mask (a character typed
+// into it, one of its dots deleted) replaces the hidden secret: the dots go, what was typed stays;
+// dots are never taken for a secret.
 class TNotesEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -49,6 +50,8 @@ protected:
 private:
     int Room() const;
     QString Shown() const;
+    // The text as assistive technology knows it: every key's secret as dots, one for each character.
+    QString Told() const;
     QStringView Hidden() const;
     // Takes the first key line's secret into guarded memory and gives the notes with its mask.
     QString Hide(const QString &notes);

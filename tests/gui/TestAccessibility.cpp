@@ -157,8 +157,9 @@ private slots:
                  QStringLiteral("******"));
     }
 
-    // An entry whose notes hold a one-time code key picked, its notes edited, another entry
-    // picked: no event carries the key's secret, and the notes tell of the key line masked.
+    // An entry whose notes hold a one-time code key picked, its notes edited, the key shown with
+    // the password (Ctrl+H) and edited, another entry picked: no event carries the key's secret,
+    // the notes tell of the key line masked, and they read masked while the key is shown.
     void KeySecretNeverReachesTheBridge()
     {
         const QString seed = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
@@ -173,6 +174,19 @@ private slots:
         TGuiFixture::Pick(0);
         QCOMPARE(frmMain->eNotes->Text(), "PIN 1234\n" + key);
         QTest::keyClicks(frmMain->eNotes, "Card ");
+        frmMain->actRevealPass->toggle();
+        QVERIFY(frmMain->eNotes->toPlainText().contains(seed)); // on the screen
+        QAccessibleTextInterface *notes = Accessible(frmMain->eNotes)->textInterface();
+        QVERIFY(notes);
+        const QString told = notes->text(0, notes->characterCount());
+        QCOMPARE(told.size(), frmMain->eNotes->toPlainText().size());
+        QVERIFY2(told.contains("secret=" + QString(seed.size(), QChar(0x2022)) + "&"), qPrintable(told));
+        QCOMPARE(Accessible(frmMain->eNotes)->text(QAccessible::Value), told);
+        QTextCursor cursor = frmMain->eNotes->textCursor();
+        cursor.setPosition(int(frmMain->eNotes->toPlainText().indexOf("&issuer")));
+        frmMain->eNotes->setTextCursor(cursor);
+        QTest::keyClicks(frmMain->eNotes, "X");
+        frmMain->actRevealPass->toggle();
         frmMain->btnSave->setEnabled(false); // another entry picked without a question
         TGuiFixture::Pick(1);
         const QString masked = "otpauth://totp/Example:alice?secret=" + OneTimeCode::SecretMask + "&issuer=Example";
@@ -183,6 +197,8 @@ private slots:
             toldMasked = toldMasked || (seen.Object == frmMain->eNotes && seen.Texts.value(0).contains(masked));
         }
         QVERIFY(toldMasked);
+        QCOMPARE(Accessible(frmMain->eNotes)->role(), QAccessible::EditableText);
+        QVERIFY(Accessible(frmMain->eNotes)->state().multiLine);
     }
 
     // Ctrl+T turns always-on-top on the window as it is, and Ctrl+I and Ctrl+E lift it for their
