@@ -18,8 +18,8 @@ using namespace CommandSupport;
 
 namespace {
 
-const QStringList FieldNames{QStringLiteral("title"), QStringLiteral("link"), QStringLiteral("user"),
-                             QStringLiteral("password"), QStringLiteral("notes")};
+const QStringList FieldNames{QStringLiteral("title"),    QStringLiteral("link"),  QStringLiteral("user"),
+                             QStringLiteral("password"), QStringLiteral("notes"), QStringLiteral("totp")};
 
 // The titles whole (the list's lines cut them at 80 characters), with --numbers after their
 // record numbers, which reach an entry whatever its title.
@@ -45,9 +45,21 @@ int Ls(const QCommandLineParser &parser, TVault &vault)
     return 0;
 }
 
-QString FieldValue(const TRecord &record, const QString &field)
+// The current code of the entry's key; empty, with the reason said, when it has none.
+QString CodeNow(const TRecord &record)
 {
-    const QString values[] = {record.Title, record.Link, record.Name, record.Pass, record.Notes};
+    QString error;
+    const QString code = OneTimeCode::KeyCode(record, QDateTime::currentSecsSinceEpoch(), error);
+    if (code.isEmpty())
+        Complain(error);
+    return code;
+}
+
+// The notes as printed: the key line's secret masked unless it is asked for.
+QString FieldValue(const TRecord &record, const QString &field, bool showSecret)
+{
+    const QString values[] = {record.Title, record.Link, record.Name, record.Pass,
+                              showSecret ? record.Notes : OneTimeCode::Masked(record.Notes)};
     return values[FieldNames.indexOf(field)];
 }
 
@@ -59,13 +71,21 @@ int Show(const QCommandLineParser &parser, TVault &vault)
         UsageError(QStringLiteral("--field takes one of %1").arg(FieldNames.join(QStringLiteral(", "))));
     // The password is deciphered only to be printed.
     const bool showPassword = parser.isSet(QStringLiteral("show-password")) || field == FieldNames[3];
+    const bool showSecret = parser.isSet(QStringLiteral("show-secret"));
     const auto ini = vault.Open();
     const TRecord record = vault.FindOne(*ini, title, showPassword).Record;
-    if (!field.isEmpty()) {
-        Print(FieldValue(record, field) + u'\n');
+    if (field == FieldNames[5]) {
+        const QString code = CodeNow(record);
+        if (code.isEmpty())
+            return 1;
+        Print(code + u'\n');
         return 0;
     }
-    QString notes = record.Notes;
+    if (!field.isEmpty()) {
+        Print(FieldValue(record, field, showSecret) + u'\n');
+        return 0;
+    }
+    QString notes = FieldValue(record, FieldNames[4], showSecret);
     notes.replace(u'\n', QStringLiteral("\n       "));
     QString error;
     const TOneTimeKey key = OneTimeCode::KeyOf(record.Notes, error);
@@ -87,12 +107,9 @@ int Totp(const QCommandLineParser &parser, TVault &vault)
         const auto ini = vault.Open();
         record = vault.FindOne(*ini, title, false).Record;
     }
-    QString error;
-    const QString code = OneTimeCode::KeyCode(record, QDateTime::currentSecsSinceEpoch(), error);
-    if (code.isEmpty()) {
-        Complain(error);
+    const QString code = CodeNow(record);
+    if (code.isEmpty())
         return 1;
-    }
     Print(code + u'\n');
     return 0;
 }
@@ -134,12 +151,18 @@ QList<TCommand> ReadingCommands()
                                          "take too.")});
          },
          Ls},
-        {QStringLiteral("show"), QStringLiteral("Shows an entry, the password hidden."), QStringLiteral("TITLE"),
+        {QStringLiteral("show"),
+         QStringLiteral("Shows an entry, the password and the secret of the one-time code key hidden."),
+         QStringLiteral("TITLE"),
          [](QCommandLineParser &p) {
              p.addPositionalArgument(QStringLiteral("title"), TitleHelp);
-             p.addOption({QStringLiteral("field"), QStringLiteral("Only this field: title, link, user, password or notes."),
+             p.addOption({QStringLiteral("field"),
+                          QStringLiteral("Only this field: title, link, user, password, notes or totp (the current "
+                                         "one-time code)."),
                           QStringLiteral("FIELD")});
              p.addOption({QStringLiteral("show-password"), QStringLiteral("Shows the password too.")});
+             p.addOption({QStringLiteral("show-secret"),
+                          QStringLiteral("Shows the secret of the notes' one-time code key too.")});
          },
          Show},
         {QStringLiteral("totp"),

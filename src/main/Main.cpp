@@ -121,6 +121,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     connect(actRevealPass, &QAction::toggled, this, Guarded([this] {
         const bool shown = actRevealPass->isChecked();
         ePass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        eNotes->ShowKey(shown); // the secret of the notes' one-time code key with it
         // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
         actRevealPass->setIcon(EyeIcon(shown));
     }));
@@ -192,7 +193,7 @@ void TfrmMain::btnClearClick()
     FStoredTitle.clear();
     for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
         edit->setText(QString()); // gone from the fields' undo too, as from the notes'
-    eNotes->clear();
+    eNotes->SetNotes(QString());
     btnClear->setEnabled(false);
     btnSave->setEnabled(false);
     btnDelete->setEnabled(false);

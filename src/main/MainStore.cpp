@@ -28,7 +28,7 @@ void TfrmMain::ShowRecord(const TRecord &record)
     eLink->setText(record.Link);
     eName->setText(record.Name);
     ePass->setText(record.Pass);
-    eNotes->setPlainText(record.Notes);
+    eNotes->SetNotes(record.Notes);
     for (QLineEdit *edit : {eTitle, eLink, eName, ePass})
         edit->setCursorPosition(0); // a long value shows its start
     FIsNew = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OneTimeCodeView.h"
 
+#include "KeyChoiceDialog.h"
 #include "Main.h"
 #include "NotesEdit.h"
 #include "QrCodeDialog.h"
@@ -126,15 +127,25 @@ void TOneTimeCodeView::SayNoCode()
 void TOneTimeCodeView::ReadQrFromScreen()
 {
     QStringList texts = TScreenQrReader::ReadScreens();
-    const auto key = std::find_if(texts.cbegin(), texts.cend(), [](const QString &text) {
-        return text.startsWith(OneTimeCode::TotpStart, Qt::CaseInsensitive);
-    });
-    if (key == texts.cend())
-        MessageDlg(QStringLiteral("No QR code with a one-time code key was found on the screen."),
-                   TMsgDlgType::Information, mbOK);
-    else
-        AddKeyLine(*key);
+    TakeKeyAmong(texts);
     Wipe(texts);
+}
+
+void TOneTimeCodeView::TakeKeyAmong(const QStringList &texts)
+{
+    const OneTimeCode::TQrKeys found = OneTimeCode::KeysAmong(texts);
+    if (found.Keys.size() == 1) {
+        AddKeyLine(found.Keys[0]);
+    } else if (found.Keys.size() > 1) {
+        QStringList names;
+        for (const QString &key : std::as_const(found.Keys))
+            names.append(OneTimeCode::KeyName(key));
+        const int chosen = TKeyChoiceDialog::Ask(FWindow, names);
+        if (chosen >= 0)
+            AddKeyLine(found.Keys[chosen]);
+    } else {
+        MessageDlg(found.Reason, TMsgDlgType::Information, mbOK);
+    }
 }
 
 void TOneTimeCodeView::PasteKey()
@@ -157,7 +168,7 @@ void TOneTimeCodeView::AddKeyLine(const QString &given)
         MessageDlg(error, TMsgDlgType::Error, mbOK);
         return;
     }
-    FWindow->eNotes->setPlainText(notes); // Save is enabled, and the code shows at once
+    FWindow->eNotes->SetNotes(notes); // Save is enabled, and the code shows at once
 }
 
 void TOneTimeCodeView::ShowQrCode()

@@ -27,9 +27,12 @@ public:
 
     // Ctrl+Shift+T: the code through the protected clipboard.
     void CopyCode();
-    // Ctrl+Shift+Q: the first QR code with an otpauth://totp/ key on any screen becomes the
-    // notes' key line.
+    // Ctrl+Shift+Q: the QR code with an otpauth://totp/ key on any screen becomes the notes' key
+    // line; with several, the user picks one of them.
     void ReadQrFromScreen();
+    // The same for the texts of the QR codes read: a key taken, a choice asked, or a box that
+    // says why there is none (no QR code, a web address, a counter key …).
+    void TakeKeyAmong(const QStringList &texts);
     // A Base32 secret or an otpauth URI from the clipboard becomes the notes' key line.
     void PasteKey();
     // The entry's key as a QR code, for an authenticator app to take over.
@@ -37,6 +40,8 @@ public:
 
     // The field that shows the code (the commands' tooltip names its key).
     QWidget *Field() const;
+    // The notes hold a key that gives codes: copying the code and showing the QR code can work.
+    bool HasKey() const { return FKey.IsValid(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

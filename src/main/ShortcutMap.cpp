@@ -87,12 +87,15 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Add(QStringLiteral("New password &options…"), options, nullptr, QString(), [&w] { w.EditGeneratorOptions(); });
     Separator();
 
-    Add(QStringLiteral("Cop&y one-time code"), Qt::CTRL | Qt::SHIFT | Qt::Key_T, w.OneTimeCode->Field(),
-        QStringLiteral("Copy the one-time code"), [&w] { w.OneTimeCode->CopyCode(); });
+    const auto withKey = [&w](QAction &a) { a.setEnabled(w.OneTimeCode->HasKey()); };
+    Follow(Add(QStringLiteral("Cop&y one-time code"), Qt::CTRL | Qt::SHIFT | Qt::Key_T, w.OneTimeCode->Field(),
+               QStringLiteral("Copy the one-time code"), [&w] { w.OneTimeCode->CopyCode(); }),
+           withKey);
     Add(QStringLiteral("Read a QR code &from the screen"), Qt::CTRL | Qt::SHIFT | Qt::Key_Q, nullptr, QString(),
         [&w] { w.OneTimeCode->ReadQrFromScreen(); });
     Add(QStringLiteral("Paste a &key"), {}, nullptr, QString(), [&w] { w.OneTimeCode->PasteKey(); });
-    Add(QStringLiteral("Show as QR code"), {}, nullptr, QString(), [&w] { w.OneTimeCode->ShowQrCode(); });
+    Follow(Add(QStringLiteral("Show as QR code"), {}, nullptr, QString(), [&w] { w.OneTimeCode->ShowQrCode(); }),
+           withKey);
     Add(QStringLiteral("Auto-type into the window &below"), Qt::CTRL | Qt::SHIFT | Qt::Key_V, nullptr, QString(),
         [&w] { w.AutoType().TypeIntoPreviousWindow(); });
     Separator();

@@ -4,12 +4,15 @@
 #include "SecretEdit.h"
 
 #include <QAccessibleWidget>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -81,10 +84,114 @@ private:
     TSecretEdit *Edit() const { return static_cast<TSecretEdit *>(widget()); }
 };
 
+// The boxes that assistive technology knows by a masked copy of their text.
+std::map<QObject *, std::function<QString()>> &Told()
+{
+    static std::map<QObject *, std::function<QString()>> told;
+    return told;
+}
+
+// A multi-line text box as assistive technology sees it: its text as told, the caret, the
+// selection and the places of the characters as they are.
+class TAccessibleToldText : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit TAccessibleToldText(QPlainTextEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return Told();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiLine = true;
+        state.editable = !Edit()->isReadOnly();
+        state.readOnly = Edit()->isReadOnly();
+        state.selectableText = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int index, int *start, int *end) const override
+    {
+        const QTextCursor cursor = Edit()->textCursor();
+        *start = *end = 0;
+        if (index == 0 && cursor.hasSelection()) {
+            *start = cursor.selectionStart();
+            *end = cursor.selectionEnd();
+        }
+    }
+    int selectionCount() const override { return Edit()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override
+    {
+        QTextCursor cursor = Edit()->textCursor();
+        cursor.clearSelection();
+        Edit()->setTextCursor(cursor);
+    }
+    void setSelection(int, int start, int end) override
+    {
+        QTextCursor cursor = Edit()->textCursor();
+        cursor.setPosition(Clamped(start));
+        cursor.setPosition(Clamped(end), QTextCursor::KeepAnchor);
+        Edit()->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return Edit()->textCursor().position(); }
+    void setCursorPosition(int position) override { setSelection(0, position, position); }
+    QString text(int start, int end) const override
+    {
+        return Told().mid(Clamped(start), std::max(Clamped(end) - Clamped(start), 0));
+    }
+    int characterCount() const override { return int(Told().size()); }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor cursor(Edit()->document());
+        cursor.setPosition(Clamped(offset));
+        const QRect caret = Edit()->cursorRect(cursor);
+        const QPoint corner = Edit()->viewport()->mapToGlobal(caret.topLeft());
+        const QString character = Told().mid(Clamped(offset), 1);
+        return {corner, QSize(Edit()->fontMetrics().horizontalAdvance(character), caret.height())};
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return Edit()->cursorForPosition(Edit()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int start, int) override
+    {
+        setCursorPosition(start);
+        Edit()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    QPlainTextEdit *Edit() const { return static_cast<QPlainTextEdit *>(widget()); }
+    QString Told() const
+    {
+        const auto told = ::Told().find(widget());
+        return told == ::Told().end() ? QString() : told->second();
+    }
+    int Clamped(int offset) const { return std::clamp(offset, 0, Edit()->document()->characterCount() - 1); }
+};
+
 QAccessibleInterface *SecretEditInterface(const QString &, QObject *object)
 {
-    auto *edit = qobject_cast<TSecretEdit *>(object);
-    return edit ? new TAccessibleSecretEdit(edit) : nullptr;
+    if (auto *edit = qobject_cast<TSecretEdit *>(object))
+        return new TAccessibleSecretEdit(edit);
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(object); edit && Told().count(object))
+        return new TAccessibleToldText(edit);
+    return nullptr;
 }
 
 QAccessible::UpdateHandler PreviousHandler = nullptr;
@@ -107,6 +214,41 @@ void Deliver(QAccessibleEvent *event)
     }
 }
 
+// A text change of a box known by a masked copy of its text goes on with the text from the copy.
+void DeliverTold(QAccessibleEvent *event, QObject *object, const QString &told)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+        const int at = inserted->changePosition();
+        QAccessibleTextInsertEvent masked(object, at, told.mid(at, inserted->textInserted().size()));
+        Deliver(&masked);
+        return;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
+        const int at = updated->changePosition();
+        QAccessibleTextUpdateEvent masked(object, at, Masked(updated->textRemoved().size()),
+                                          told.mid(at, updated->textInserted().size()));
+        Deliver(&masked);
+        return;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
+        QAccessibleTextRemoveEvent masked(object, removed->changePosition(), Masked(removed->textRemoved().size()));
+        Deliver(&masked);
+        return;
+    }
+    case QAccessible::ValueChanged: {
+        QAccessibleValueChangeEvent masked(object, told);
+        Deliver(&masked);
+        return;
+    }
+    default:
+        Deliver(event);
+    }
+}
+
 // Every event goes on as it came, except a text change of a secret edit, which goes on masked.
 void MaskSecretUpdates(QAccessibleEvent *event)
 {
@@ -114,6 +256,10 @@ void MaskSecretUpdates(QAccessibleEvent *event)
         watcher(event);
     QAccessibleInterface *target = event->accessibleInterface();
     QObject *object = target ? target->object() : event->object();
+    if (const auto told = Told().find(object); told != Told().end()) {
+        DeliverTold(event, object, told->second());
+        return;
+    }
     if (!qobject_cast<TSecretEdit *>(object)) {
         Deliver(event);
         return;
@@ -139,7 +285,8 @@ void MaskSecretUpdates(QAccessibleEvent *event)
         return;
     }
     case QAccessible::ValueChanged: {
-        QAccessibleValueChangeEvent masked(object, Masked(qobject_cast<TSecretEdit *>(object)->text().size()));
+        const auto *changed = static_cast<QAccessibleValueChangeEvent *>(event);
+        QAccessibleValueChangeEvent masked(object, Masked(changed->value().toString().size()));
         Deliver(&masked);
         return;
     }
@@ -158,6 +305,13 @@ void KeepSecretsFromAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void KeepTextFromAccessibility(QPlainTextEdit *edit, std::function<QString()> told)
+{
+    KeepSecretsFromAccessibility();
+    Told()[edit] = std::move(told);
+    QObject::connect(edit, &QObject::destroyed, [edit] { Told().erase(edit); });
 }
 
 void WatchAccessibilityUpdates(std::function<void(QAccessibleEvent *)> watcher)

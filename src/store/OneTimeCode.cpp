@@ -67,12 +67,15 @@ QString Label(const QString &title)
     return QString::fromLatin1(QUrl::toPercentEncoding(title.trimmed()));
 }
 
+const QString SteamRefused
+    = QStringLiteral("Steam's codes are not time-based codes of the common kind; the key was left out");
+
 // KeePassXC's own form of its TOTP column: "key=…&period=…&digits=…", perhaps "&encoder=steam".
 QString FromKeePassXc(const QString &given, const QString &title, QString &error)
 {
     const QUrlQuery query(given);
-    if (!query.queryItemValue(QStringLiteral("encoder")).isEmpty()) {
-        error = QStringLiteral("Steam's codes are not time-based codes of the common kind; the key was left out");
+    if (query.hasQueryItem(QStringLiteral("encoder"))) {
+        error = SteamRefused;
         return {};
     }
     QString uri = OneTimeCode::TotpStart + Label(title) + QStringLiteral("?secret=")
@@ -103,6 +106,10 @@ TOneTimeKey TOneTimeKey::Parse(const QString &uri, QString &error)
         return {};
     }
     const QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("encoder"))) { // KeePassXC's "encoder=steam": 5 letters, not digits
+        error = SteamRefused;
+        return {};
+    }
     TOneTimeKey key;
     const QString secret = NormalSecret(query.queryItemValue(QStringLiteral("secret"), QUrl::FullyDecoded));
     if (secret.isEmpty()) {
@@ -183,6 +190,34 @@ QString KeyLine(const QString &notes)
     return {};
 }
 
+QList<TSecretSpan> SecretSpans(const QString &notes)
+{
+    static const QRegularExpression secret(QStringLiteral("[?&]secret=([^&#\\s]*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QList<TSecretSpan> spans;
+    qsizetype start = 0;
+    for (const QString &line : notes.split(u'\n')) {
+        if (line.trimmed().startsWith(UriStart, Qt::CaseInsensitive)) {
+            const QRegularExpressionMatch value = secret.match(line);
+            spans.append(value.hasMatch() ? TSecretSpan{start + value.capturedStart(1), value.capturedLength(1)}
+                                          : TSecretSpan());
+        }
+        start += line.size() + 1;
+    }
+    return spans;
+}
+
+TSecretSpan SecretSpan(const QString &notes)
+{
+    return SecretSpans(notes).value(0);
+}
+
+QString Masked(const QString &notes)
+{
+    const TSecretSpan span = SecretSpan(notes);
+    return span.Length > 0 ? QString(notes).replace(span.Start, span.Length, SecretMask) : notes;
+}
+
 TOneTimeKey KeyOf(const QString &notes, QString &error)
 {
     error.clear();
@@ -214,7 +249,7 @@ QString LineFromKey(const QString &given, const QString &title, QString &error)
     const QString text = given.trimmed();
     QString line;
     if (text.startsWith(QLatin1String("steam://"), Qt::CaseInsensitive)) {
-        error = QStringLiteral("Steam's codes are not time-based codes of the common kind; the key was left out");
+        error = SteamRefused;
         return {};
     }
     if (text.startsWith(UriStart, Qt::CaseInsensitive)) {
@@ -230,6 +265,48 @@ QString LineFromKey(const QString &given, const QString &title, QString &error)
     if (!error.isEmpty() || !TOneTimeKey::Parse(line, error).IsValid())
         return {};
     return line;
+}
+
+QString KeyName(const QString &uri)
+{
+    const QUrl url(uri.trimmed());
+    const QString label = url.path(QUrl::FullyDecoded).mid(1).trimmed();
+    const qsizetype colon = label.indexOf(u':');
+    const QString account = label.mid(colon + 1).trimmed();
+    QString issuer = QUrlQuery(url).queryItemValue(QStringLiteral("issuer"), QUrl::FullyDecoded).trimmed();
+    if (issuer.isEmpty() && colon >= 0)
+        issuer = label.left(colon).trimmed();
+    if (!issuer.isEmpty() && !account.isEmpty())
+        return issuer + QStringLiteral(": ") + account;
+    const QString either = issuer + account; // the one there is
+    return either.isEmpty() ? QStringLiteral("(no name)") : either;
+}
+
+TQrKeys KeysAmong(const QStringList &texts)
+{
+    TQrKeys found;
+    for (const QString &text : texts)
+        if (text.startsWith(TotpStart, Qt::CaseInsensitive) && !found.Keys.contains(text))
+            found.Keys.append(text);
+    const auto any = [&texts](const QString &start) {
+        return std::any_of(texts.cbegin(), texts.cend(), [&start](const QString &text) {
+            return text.trimmed().startsWith(start, Qt::CaseInsensitive);
+        });
+    };
+    std::stable_sort(found.Keys.begin(), found.Keys.end(), [](const QString &left, const QString &right) {
+        return KeyName(left).compare(KeyName(right), Qt::CaseInsensitive) < 0;
+    });
+    if (!found.Keys.isEmpty())
+        return found;
+    if (texts.isEmpty())
+        found.Reason = QStringLiteral("No QR code was found on the screen.");
+    else if (any(QStringLiteral("otpauth://hotp/")))
+        found.Reason = QStringLiteral("HOTP counter keys are not supported.");
+    else if (any(QStringLiteral("https://")) || any(QStringLiteral("http://")))
+        found.Reason = QStringLiteral("A QR code was found, but it holds a web address, not a one-time code key.");
+    else
+        found.Reason = QStringLiteral("A QR code was found, but it holds no one-time code key.");
+    return found;
 }
 
 QString WithKeyLine(const QString &notes, const QString &line, QString &error)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct TRecord;
@@ -45,6 +46,23 @@ inline const QString TotpStart = QStringLiteral("otpauth://totp/");
 
 // The first line of the notes that holds an otpauth URI, trimmed; empty when there is none.
 QString KeyLine(const QString &notes);
+// The mask that stands for the key's secret where the key line is shown or printed:
+//   otpauth://totp/Example:alice?secret=••••••••&issuer=Example
+inline const QString SecretMask = QString(8, QChar(0x2022));
+
+// Where the value of a key line's secret= stands in the notes: its start and its length, which
+// is -1 when the notes hold no key line or the line no secret=.
+struct TSecretSpan
+{
+    qsizetype Start = 0;
+    qsizetype Length = -1;
+};
+// The first key line's secret (the key's), and the secrets of every line starting otpauth://.
+TSecretSpan SecretSpan(const QString &notes);
+QList<TSecretSpan> SecretSpans(const QString &notes);
+// The notes with the key line's secret as the mask, the rest as it stands.
+QString Masked(const QString &notes);
+
 // The key of the notes' line; an invalid key with the reason in error when the line cannot be
 // used, and an invalid key with an empty error when the notes hold no line.
 TOneTimeKey KeyOf(const QString &notes, QString &error);
@@ -61,6 +79,20 @@ QString Grouped(const QString &code);
 // "key=…&period=…&digits=…". What cannot be made into a working key (Steam's codes, HOTP, bad
 // Base32) gives an empty line and the reason in error.
 QString LineFromKey(const QString &given, const QString &title, QString &error);
+
+// The key's issuer and account as a person tells keys apart: "Example: alice", from its label
+// ("Issuer:account") and its issuer=; the one of them it has, or "(no name)".
+QString KeyName(const QString &uri);
+
+// What the texts of the QR codes on the screen hold for this window: the time-based keys among
+// them, each once, in the order of their names, or else why none can be taken (no QR code, a web
+// address, a counter key …).
+struct TQrKeys
+{
+    QStringList Keys;
+    QString Reason;
+};
+TQrKeys KeysAmong(const QStringList &texts);
 
 // The notes with the key's line in place of the line they hold, or added as their last line.
 // Notes that would go over the window's 300 characters are left as they are: an empty result

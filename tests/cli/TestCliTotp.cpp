@@ -78,7 +78,8 @@ private slots:
         QVERIFY2(run.Err.contains("\"Counter key\": ") && run.Err.contains("HOTP"), qPrintable(run.Err));
     }
 
-    // show adds the code, grouped, and its seconds left, for an entry with a key only.
+    // show adds the code, grouped, and its seconds left, for an entry with a key only. The key's
+    // secret is printed as the password is: with --show-secret alone, the line masked otherwise.
     void Show()
     {
         const QString shown = Cli({"show", "Bank login"}).Out;
@@ -89,7 +90,29 @@ private slots:
         QVERIFY(CodesAround(FBankKey).contains(line.captured(1) + line.captured(2)));
         QVERIFY(line.captured(3).toInt() >= 1 && line.captured(3).toInt() <= 30);
         QVERIFY(!Cli({"show", "No key here"}).Out.contains("One-time code"));
-        QVERIFY(Cli({"show", "Counter key"}).Out.contains("One-time code: none (The one-time code key is for counter-based (HOTP)"));
+        QVERIFY(Cli({"show", "Counter key"})
+                    .Out.contains("One-time code: none (The one-time code key is for counter-based (HOTP)"));
+
+        const QString masked = QString(FBankKey).replace(Seed, OneTimeCode::SecretMask);
+        QVERIFY2(shown.endsWith("       " + masked + "\n") && !shown.contains(Seed), qPrintable(shown));
+        QCOMPARE(Cli({"show", "Bank login", "--field", "notes"}).Out, "PIN 1234\n" + masked + "\n");
+        QCOMPARE(Cli({"show", "Counter key", "--field", "notes"}).Out,
+                 "otpauth://hotp/x?secret=" + OneTimeCode::SecretMask + "&counter=3\n");
+        QCOMPARE(Cli({"show", "Bank login", "--field", "notes", "--show-secret"}).Out, "PIN 1234\n" + FBankKey + "\n");
+        QVERIFY(Cli({"show", "Bank login", "--show-secret"}).Out.endsWith("       " + FBankKey + "\n"));
+    }
+
+    // show --field totp prints the code alone, as totp does; without a usable key it says why.
+    void ShowFieldTotp()
+    {
+        TRun run = Cli({"show", "Bank login", "--field", "totp"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QVERIFY2(CodesAround(FBankKey).contains(run.Out.chopped(1)), qPrintable(run.Out));
+        QVERIFY(run.Out.endsWith(u'\n'));
+        run = Cli({"show", "No key here", "--field", "totp"});
+        QCOMPARE(run.Code, 1);
+        QCOMPARE(run.Out, QString());
+        QVERIFY2(run.Err.contains("\"No key here\" has no one-time code key"), qPrintable(run.Err));
     }
 
     // clip --field totp copies the code (the offscreen platform's clipboard is the process's own:
@@ -112,18 +135,23 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("notes");
-        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("warnings");
+        // Every form of Steam's key is left out: KeePassXC's own, its otpauth URI and steam://.
         QTest::newRow("KeePassXC")
-            << "keepassxc-totp.csv" << "keepassxc"
-            << QStringList{"Mail account", "Banking/My bank", "Steam games"}
+            << "keepassxc-totp.csv"
+            << "keepassxc"
+            << QStringList{"Mail account", "Banking/My bank", "Steam games", "Steam store", "Steam link"}
             << QStringList{"PIN 1234\notpauth://totp/Mail:jane?secret=" + Seed + "&period=30&digits=6&issuer=Mail",
-                           "otpauth://totp/Banking%2FMy%20bank?secret=" + Seed + "&period=60&digits=8", ""}
-            << "Steam games: its one-time code key was not imported: Steam's codes";
-        QTest::newRow("Bitwarden") << "bitwarden-totp.csv" << "bitwarden"
-                                   << QStringList{"Forum site", "Shopping/Shoes", "Steam"}
+                            "otpauth://totp/Banking%2FMy%20bank?secret=" + Seed + "&period=60&digits=8", "", "", ""}
+            << QStringList{"Steam games: its one-time code key was not imported: Steam's codes",
+                            "Steam store: its one-time code key was not imported: Steam's codes",
+                            "Steam link: its one-time code key was not imported: Steam's codes"};
+        QTest::newRow("Bitwarden") << "bitwarden-totp.csv"
+                                   << "bitwarden" << QStringList{"Forum site", "Shopping/Shoes", "Steam"}
                                    << QStringList{"otpauth://totp/Forum%20site?secret=GEZDGNBVGY3TQOJQ&issuer=Forum",
-                                                  "Size 42\notpauth://totp/Shopping%2FShoes?secret=GEZDGNBVGY3TQOJQ", ""}
-                                   << "Steam: its one-time code key was not imported: Steam's codes";
+                                                   "Size 42\notpauth://totp/Shopping%2FShoes?secret=GEZDGNBVGY3TQOJQ",
+                                                   ""}
+                                   << QStringList{"Steam: its one-time code key was not imported: Steam's codes"};
     }
     void Import()
     {
@@ -131,16 +159,17 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QStringList, titles);
         QFETCH(QStringList, notes);
-        QFETCH(QString, warning);
+        QFETCH(QStringList, warnings);
         TestSupport::WriteBytes(IniPath(), "[_Setup_]\r\nSeed=0\r\nDimmer=0\r\nTimer=300000\r\n");
         const TRun run = Cli({"import", Fixture(file), "--format", format});
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
-        QCOMPARE(run.Out, QStringLiteral("Imported 3 entries\n"));
-        QVERIFY2(run.Err.contains(warning), qPrintable(run.Err));
-        QCOMPARE(run.Err.count("one-time code key"), 1);
+        QCOMPARE(run.Out, QStringLiteral("Imported %1 entries\n").arg(titles.size()));
+        for (const QString &warning : warnings)
+            QVERIFY2(run.Err.contains(warning), qPrintable(run.Err));
+        QCOMPARE(run.Err.count("one-time code key"), warnings.size());
         const QByteArray bytes = TestSupport::ReadBytes(IniPath());
         for (qsizetype i = 0; i < titles.size(); ++i) {
-            QCOMPARE(Cli({"show", titles[i], "--field", "notes"}).Out, notes[i] + u'\n');
+            QCOMPARE(Cli({"show", titles[i], "--field", "notes", "--show-secret"}).Out, notes[i] + u'\n');
             const QString uri = OneTimeCode::KeyLine(notes[i]);
             QVERIFY(uri.isEmpty() || bytes.contains(uri.toUtf8())); // as it stands, for the Windows program
             QCOMPARE(Cli({"totp", titles[i]}).Code, uri.isEmpty() ? 1 : 0);

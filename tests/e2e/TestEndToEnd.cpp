@@ -22,6 +22,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -1012,6 +1014,43 @@ private slots:
         const TOneTimeKey key = TOneTimeKey::Parse(uri, error);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         QTRY_VERIFY(QStringList({key.Code(now), key.Code(now + 5)}).contains(D().Selection("clipboard")));
+        CloseMainWindow();
+    }
+
+    // Two QR codes with keys on the screen (made by qrencode, shown by ImageMagick's display one
+    // above the other): Ctrl+Shift+Q asks which, by issuer and account, and the one chosen is in
+    // the file after Ctrl+S, secret and all.
+    void TwoQrCodesOnTheScreenAsk()
+    {
+        const QStringList uris {"otpauth://totp/Example:jane?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&issuer=Example",
+                                "otpauth://totp/Mail:jim?secret=JBSWY3DPEHPK3PXP&issuer=Mail"};
+        WriteVault({"Example account"});
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        std::vector<std::unique_ptr<QProcess>> viewers;
+        const auto stopViewers = qScopeGuard([&] {
+            for (const auto &viewer : viewers) {
+                viewer->kill();
+                viewer->waitForFinished();
+            }
+        });
+        for (qsizetype i = 0; i < uris.size(); ++i) {
+            const QString png = QDir(P().Folder()).filePath(QStringLiteral("../key%1.png").arg(i));
+            QCOMPARE(QProcess::execute("qrencode", {"-s", "4", "-o", png, uris[i]}), 0);
+            const QString title = QStringLiteral("Key %1 to scan").arg(i);
+            viewers.push_back(std::make_unique<QProcess>());
+            viewers.back()->setProcessEnvironment(D().Environment());
+            viewers.back()->start("display",
+                                  {"-title", title, "-geometry", QStringLiteral("+1000+%1").arg(40 + 380 * i), png});
+            QVERIFY(!D().WaitForWindow(title).isEmpty());
+        }
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Keys(window, {"ctrl+shift+q"});
+        Answer("Which one-time code key?", {"Down", "Return"});
+        QVERIFY(D().WaitUntilGone("Which one-time code key?"));
+        D().Keys(window, {"ctrl+s"});
+        QTRY_COMPARE(ReadVault(FPassword).value(0).Notes, "first line\nsecond line\n" + uris[1]);
         CloseMainWindow();
     }
 

@@ -6,6 +6,7 @@
 
 #include "EditorIcons.h"
 #include "IdleWarning.h"
+#include "OneTimeCode.h"
 #include "SecretEdit.h"
 
 #include <QAccessible>
@@ -154,6 +155,50 @@ private slots:
         int end = 0;
         QCOMPARE(password->textInterface()->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
                  QStringLiteral("******"));
+    }
+
+    // An entry whose notes hold a one-time code key picked, its notes edited, the key shown with
+    // the password (Ctrl+H) and edited, another entry picked: no event carries the key's secret,
+    // the notes tell of the key line masked, and they read masked while the key is shown.
+    void KeySecretNeverReachesTheBridge()
+    {
+        const QString seed = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+        const QString key = "otpauth://totp/Example:alice?secret=" + seed + "&issuer=Example";
+        F->ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(0);
+        frmMain->eNotes->SetNotes("PIN 1234\n" + key);
+        frmMain->btnSave->click();
+        TGuiFixture::Pick(1);
+        Seen.clear();
+
+        TGuiFixture::Pick(0);
+        QCOMPARE(frmMain->eNotes->Text(), "PIN 1234\n" + key);
+        QTest::keyClicks(frmMain->eNotes, "Card ");
+        frmMain->actRevealPass->toggle();
+        QVERIFY(frmMain->eNotes->toPlainText().contains(seed)); // on the screen
+        QAccessibleTextInterface *notes = Accessible(frmMain->eNotes)->textInterface();
+        QVERIFY(notes);
+        const QString told = notes->text(0, notes->characterCount());
+        QCOMPARE(told.size(), frmMain->eNotes->toPlainText().size());
+        QVERIFY2(told.contains("secret=" + QString(seed.size(), QChar(0x2022)) + "&"), qPrintable(told));
+        QCOMPARE(Accessible(frmMain->eNotes)->text(QAccessible::Value), told);
+        QTextCursor cursor = frmMain->eNotes->textCursor();
+        cursor.setPosition(int(frmMain->eNotes->toPlainText().indexOf("&issuer")));
+        frmMain->eNotes->setTextCursor(cursor);
+        QTest::keyClicks(frmMain->eNotes, "X");
+        frmMain->actRevealPass->toggle();
+        frmMain->btnSave->setEnabled(false); // another entry picked without a question
+        TGuiFixture::Pick(1);
+        const QString masked = "otpauth://totp/Example:alice?secret=" + OneTimeCode::SecretMask + "&issuer=Example";
+        bool toldMasked = false;
+        for (const TSeen &seen : Seen) {
+            for (const QString &text : seen.Texts + seen.Labels)
+                QVERIFY2(!text.contains(seed), qPrintable(QString("event %1 carries %2").arg(seen.Type).arg(text)));
+            toldMasked = toldMasked || (seen.Object == frmMain->eNotes && seen.Texts.value(0).contains(masked));
+        }
+        QVERIFY(toldMasked);
+        QCOMPARE(Accessible(frmMain->eNotes)->role(), QAccessible::EditableText);
+        QVERIFY(Accessible(frmMain->eNotes)->state().multiLine);
     }
 
     // Ctrl+T turns always-on-top on the window as it is, and Ctrl+I and Ctrl+E lift it for their

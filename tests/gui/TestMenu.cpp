@@ -190,9 +190,19 @@ private slots:
         QVERIFY(!Item("Save")->isEnabled());
         QVERIFY(Item("Stay on top")->isChecked());
         QVERIFY(Item("Seal vault…"));
+        QVERIFY(!Item("Copy one-time code")->isEnabled()); // the entry has no key
+        QVERIFY(!Item("Show as QR code")->isEnabled());
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
         QVERIFY(Item("Save")->isEnabled()); // Ctrl+S stays with its button
+
+        frmMain->eNotes->setPlainText("otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ");
+        QTest::keyClick(frmMain->eNotes, Qt::Key_F10);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(Item("Copy one-time code")->isEnabled());
+        QVERIFY(Item("Show as QR code")->isEnabled());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
 
         QTest::keyClick(frmMain->Places, Qt::Key_S, Qt::AltModifier); // Alt down, S, Alt up
         QVERIFY(!menu->isVisible());

@@ -11,7 +11,9 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QToolButton>
@@ -33,6 +35,25 @@ QStringList CodesAround(const QString &uri)
 QLineEdit *CodeField()
 {
     return frmMain->findChild<QLineEdit *>("eCode");
+}
+
+// The texts of real QR codes (drawn by libqrencode), side by side in one picture, as the screen
+// reader finds them.
+QStringList ReadBack(const QStringList &texts)
+{
+    QImage picture(qMax(1, int(texts.size())) * 200, 200, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        painter.drawImage(int(i) * 200, 0, TQrPicture::Draw(texts[i], 2));
+    painter.end();
+    return TScreenQrReader::Read(picture);
+}
+
+// The notes as the editor draws them.
+QString NotesShown()
+{
+    return frmMain->eNotes->toPlainText();
 }
 
 } // namespace
@@ -126,7 +147,7 @@ private slots:
         QTest::keyClick(frmMain, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
         auto shown = DialogScript::TakeShown();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].Text, QStringLiteral("No QR code with a one-time code key was found on the screen."));
+        QCOMPARE(shown[0].Text, QStringLiteral("No QR code was found on the screen."));
         QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 0"));
 
         // Two QR codes beside the window, in the screen's corner.
@@ -150,10 +171,171 @@ private slots:
         QTest::keyClick(frmMain, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
         const QString line = "otpauth://totp/Example%20account?secret=" + Seed;
         QCOMPARE(frmMain->eNotes->Text(), "note 0\n" + line);
+        QCOMPARE(NotesShown(), "note 0\n" + QString(line).replace(Seed, OneTimeCode::SecretMask));
         QVERIFY(frmMain->btnSave->isEnabled());
         QVERIFY(CodeField()->isVisible());
         QVERIFY(CodesAround(line).contains(CodeField()->text()));
         QVERIFY(DialogScript::TakeShown().isEmpty());
+    }
+
+    // The QR codes found decide: one key is taken, several ask which (by issuer and account, in
+    // the order of those), and without a key a box says what was found instead.
+    void KeyAmongTheQrCodes_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("message");
+        const QString other = "otpauth://totp/Work%20mail:jim?secret=" + Seed.left(16);
+        QTest::newRow("one key and a link") << QStringList{"https://x.example", Key} << QStringList() << Key << "";
+        QTest::newRow("two keys: the second taken")
+            << QStringList{other, Key} << QStringList{"Site: jane", "Work mail: jim"} << other << "";
+        QTest::newRow("the same key twice") << QStringList{Key, Key} << QStringList() << Key << "";
+        QTest::newRow("web address") << QStringList{"https://x.example/login"} << QStringList() << ""
+                                     << "A QR code was found, but it holds a web address, not a one-time code key.";
+        QTest::newRow("HOTP") << QStringList{"otpauth://hotp/x?secret=" + Seed + "&counter=1"} << QStringList() << ""
+                              << "HOTP counter keys are not supported.";
+        QTest::newRow("other text") << QStringList{"WIFI:S:home;T:WPA;P:x;;"} << QStringList() << ""
+                                    << "A QR code was found, but it holds no one-time code key.";
+        QTest::newRow("no QR code") << QStringList() << QStringList() << ""
+                                    << "No QR code was found on the screen.";
+    }
+    void KeyAmongTheQrCodes()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, choices);
+        QFETCH(QString, taken);
+        QFETCH(QString, message);
+        const QStringList texts = ReadBack(codes);
+        QCOMPARE(QSet<QString>(texts.cbegin(), texts.cend()), QSet<QString>(codes.cbegin(), codes.cend()));
+        frmMain->btnSave->setEnabled(false);
+        QStringList asked;
+        if (!choices.isEmpty()) {
+            QTimer::singleShot(0, this, [&asked] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Which one-time code key?"));
+                auto *keys = dialog->findChild<QListWidget *>("lstKeys");
+                for (int i = 0; i < keys->count(); ++i)
+                    asked.append(keys->item(i)->text());
+                QCOMPARE(keys->currentRow(), 0);
+                QTest::keyClick(keys, Qt::Key_Down);
+                QTest::keyClick(keys, Qt::Key_Return);
+            });
+        }
+        if (!message.isEmpty())
+            DialogScript::QueueAnswer(mrOk);
+        frmMain->OneTimeCode->TakeKeyAmong(texts);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(asked, choices);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(shown[0].Text, message);
+        QCOMPARE(frmMain->eNotes->Text(), taken.isEmpty() ? QStringLiteral("note 0") : "note 0\n" + taken);
+        QCOMPARE(frmMain->btnSave->isEnabled(), !taken.isEmpty());
+    }
+
+    // Several keys on the screen and the question cancelled: the notes stay as they were.
+    void KeyChoiceCancelled()
+    {
+        QTimer::singleShot(0, this, [] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        frmMain->OneTimeCode->TakeKeyAmong({Key, "otpauth://totp/?secret=" + Seed});
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 0"));
+        QVERIFY(DialogScript::TakeShown().isEmpty());
+    }
+
+    // The key line shows its secret masked; the notes keep the secret itself, which the eye
+    // (Ctrl+H, with the password) shows and hides without a change to save.
+    void KeyLineMasked()
+    {
+        const QString masked = QString(Key).replace(Seed, OneTimeCode::SecretMask);
+        frmMain->eNotes->SetNotes("PIN 1234\n" + Key + "\nlast");
+        frmMain->btnSave->setEnabled(false);
+        QCOMPARE(NotesShown(), "PIN 1234\n" + masked + "\nlast");
+        QCOMPARE(frmMain->eNotes->Text(), "PIN 1234\n" + Key + "\nlast");
+        QCOMPARE(frmMain->eNotes->Length(), frmMain->eNotes->Text().size());
+        QVERIFY(CodesAround(Key).contains(CodeField()->text()));
+
+        QTest::keyClick(frmMain, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        QCOMPARE(NotesShown(), "PIN 1234\n" + Key + "\nlast");
+        QTest::keyClick(frmMain, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(NotesShown(), "PIN 1234\n" + masked + "\nlast");
+        QCOMPARE(frmMain->eNotes->Text(), "PIN 1234\n" + Key + "\nlast");
+        QVERIFY(!frmMain->btnSave->isEnabled());
+
+        // Another entry's notes: its own, nothing of this key left in the editor.
+        TGuiFixture::Pick(1);
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 1"));
+        frmMain->eNotes->ShowKey(true);
+        QCOMPARE(NotesShown(), QStringLiteral("note 1"));
+    }
+
+    // An edit beside the mask keeps the secret; an edit into it replaces the secret with what
+    // was typed, without a dot of the mask; undoing it brings the secret back.
+    void EditOfTheMaskedLine_data()
+    {
+        QTest::addColumn<QString>("at"); // the caret goes before this text of the shown notes
+        QTest::addColumn<QString>("typed"); // the keys: letters, "<" a Backspace, ">" a Delete
+        QTest::addColumn<QString>("notes");
+        const QString mask = OneTimeCode::SecretMask;
+        QTest::newRow("issuer changed") << "\nend"
+                                        << "<<<<Shop" << QString(Key).replace("issuer=Site", "issuer=Shop");
+        QTest::newRow("line added") << "\nend"
+                                    << "\nPIN 5"
+                                    << "top\n" + Key + "\nPIN 5\nend";
+        QTest::newRow("letter typed into the mask") << mask.mid(3) + "&"
+                                                    << "Q" << QString(Key).replace(Seed, "Q");
+        QTest::newRow("last dot deleted") << "&digits"
+                                          << "<" << QString(Key).replace(Seed, "");
+        QTest::newRow("first dot deleted") << mask + "&"
+                                           << ">" << QString(Key).replace(Seed, "");
+        QTest::newRow("secret typed after the mask") << "&digits"
+                                                     << "AB" << QString(Key).replace(Seed, "AB");
+    }
+    void EditOfTheMaskedLine()
+    {
+        QFETCH(QString, at);
+        QFETCH(QString, typed);
+        QFETCH(QString, notes);
+        const QString given = "top\n" + Key + "\nend";
+        frmMain->eNotes->SetNotes(given);
+        QTextCursor cursor = frmMain->eNotes->textCursor();
+        cursor.setPosition(int(NotesShown().indexOf(at)));
+        frmMain->eNotes->setTextCursor(cursor);
+        for (const QChar c : typed) {
+            if (c == u'<')
+                QTest::keyClick(frmMain->eNotes, Qt::Key_Backspace);
+            else if (c == u'>')
+                QTest::keyClick(frmMain->eNotes, Qt::Key_Delete);
+            else if (c == u'\n')
+                QTest::keyClick(frmMain->eNotes, Qt::Key_Return);
+            else
+                QTest::keyClicks(frmMain->eNotes, QString(c));
+        }
+        const QString expected = notes.startsWith("top") ? notes : "top\n" + notes + "\nend";
+        QCOMPARE(frmMain->eNotes->Text(), expected);
+        QVERIFY2(!frmMain->eNotes->Text().contains(QChar(0x2022)), qPrintable(frmMain->eNotes->Text()));
+        QCOMPARE(frmMain->eNotes->Length(), expected.size());
+        for (int undo = 0; undo < 12 && frmMain->eNotes->Text() != given; ++undo)
+            frmMain->eNotes->undo();
+        QCOMPARE(frmMain->eNotes->Text(), given);
+    }
+
+    // A masked line copied into the notes of an entry without a hidden secret never stands for
+    // a secret: the dots go.
+    void DotsAreNeverASecret()
+    {
+        frmMain->eNotes->SetNotes("note 0\n");
+        frmMain->eNotes->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText("otpauth://totp/x?secret=" + OneTimeCode::SecretMask + "&issuer=x");
+        frmMain->eNotes->paste();
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 0\notpauth://totp/x?secret=&issuer=x"));
     }
 
     // "Paste a key": a Base32 secret or a URI from the clipboard becomes the key line, in place of

@@ -135,6 +135,63 @@ private slots:
         QVERIFY(error.contains("HOTP"));
     }
 
+    // A Steam key already in the notes gives no code: its codes are 5 letters, not these digits.
+    void SteamKeyInTheNotesGivesNoCode()
+    {
+        QString error;
+        const QString notes = QStringLiteral("otpauth://totp/Steam:jane?secret=%1&encoder=steam").arg(Sha1Seed);
+        QVERIFY(!OneTimeCode::KeyOf(notes, error).IsValid());
+        QVERIFY2(error.contains("Steam"), qPrintable(error));
+    }
+
+    // The key line's secret, and nothing else, becomes the mask; notes without a secret stay.
+    void MaskedNotes_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("masked");
+        const QString mask = OneTimeCode::SecretMask;
+        QTest::newRow("key line among notes")
+            << QStringLiteral("PIN 1234\notpauth://totp/Example:alice?secret=%1&issuer=Example\nsecret=kept")
+                   .arg(Sha1Seed)
+            << "PIN 1234\notpauth://totp/Example:alice?secret=" + mask + "&issuer=Example\nsecret=kept";
+        QTest::newRow("secret last, upper case, blanks around")
+            << QStringLiteral("  OTPAUTH://TOTP/x?digits=8&SECRET=%1  ").arg(Sha1Seed)
+            << "  OTPAUTH://TOTP/x?digits=8&SECRET=" + mask + "  ";
+        QTest::newRow("only the first key line")
+            << QStringLiteral("otpauth://totp/a?secret=AAAA\notpauth://totp/b?secret=BBBB")
+            << "otpauth://totp/a?secret=" + mask + "\notpauth://totp/b?secret=BBBB";
+        QTest::newRow("no secret") << "otpauth://totp/a?issuer=x"
+                                   << "otpauth://totp/a?issuer=x";
+        QTest::newRow("empty secret") << "otpauth://totp/a?secret=&issuer=x"
+                                      << "otpauth://totp/a?secret=&issuer=x";
+        QTest::newRow("no key line") << "secret=AAAA"
+                                     << "secret=AAAA";
+    }
+    void MaskedNotes()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QString, masked);
+        QCOMPARE(OneTimeCode::Masked(notes), masked);
+    }
+
+    // A key's name in the question which QR code to take: issuer and account, however given.
+    void KeyName_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("label and issuer") << "otpauth://totp/Example:alice?secret=A&issuer=Example" << "Example: alice";
+        QTest::newRow("issuer= alone") << "otpauth://totp/alice?secret=A&issuer=My%20Bank" << "My Bank: alice";
+        QTest::newRow("encoded label") << "otpauth://totp/Big%20Shop%3A%20bob?secret=A" << "Big Shop: bob";
+        QTest::newRow("account alone") << "otpauth://totp/carol?secret=A" << "carol";
+        QTest::newRow("no label") << "otpauth://totp/?secret=A" << "(no name)";
+    }
+    void KeyName()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, name);
+        QCOMPARE(OneTimeCode::KeyName(uri), name);
+    }
+
     // A key given by the user or another program becomes the notes' line, the entry's title its
     // label when it has none; what cannot give the right codes is refused.
     void LineFromKey_data()
@@ -154,11 +211,22 @@ private slots:
         QTest::newRow("KeePassXC's form")
             << QStringLiteral("key=%1&period=60&digits=7").arg(Sha1Seed)
             << QStringLiteral("otpauth://totp/My%20bank%3A%20main?secret=%1&period=60&digits=7").arg(Sha1Seed) << "";
-        QTest::newRow("KeePassXC's Steam") << QStringLiteral("key=%1&period=30&digits=5&encoder=steam").arg(Sha1Seed) << ""
-                                           << "Steam";
-        QTest::newRow("Steam") << QStringLiteral("steam://%1").arg(Sha1Seed) << "" << "Steam";
-        QTest::newRow("bad Base32") << "not a key!" << "" << "Base32";
-        QTest::newRow("HOTP") << QStringLiteral("otpauth://hotp/x?secret=%1").arg(Sha1Seed) << "" << "HOTP";
+        QTest::newRow("KeePassXC's Steam")
+            << QStringLiteral("key=%1&period=30&digits=5&encoder=steam").arg(Sha1Seed) << ""
+            << "Steam";
+        QTest::newRow("Steam") << QStringLiteral("steam://%1").arg(Sha1Seed) << ""
+                               << "Steam";
+        QTest::newRow("KeePassXC's Steam URI")
+            << QStringLiteral("otpauth://totp/Steam:jane?secret=%1&issuer=Steam&encoder=steam").arg(Sha1Seed) << ""
+            << "Steam";
+        QTest::newRow("KeePassXC's Steam URI without a label")
+            << QStringLiteral("otpauth://totp/?secret=%1&encoder=steam").arg(Sha1Seed) << ""
+            << "Steam";
+        QTest::newRow("bad Base32") << "not a key!"
+                                    << ""
+                                    << "Base32";
+        QTest::newRow("HOTP") << QStringLiteral("otpauth://hotp/x?secret=%1").arg(Sha1Seed) << ""
+                              << "HOTP";
     }
     void LineFromKey()
     {
