@@ -270,7 +270,10 @@ private:
             FOurs.CopyRecord(FTheirs, theirs.RecNo, ours.RecNo, Joined(theirs, ours));
             return;
         }
-        // Changed on both sides: the newer under its title, the older beside it.
+        // Changed on both sides: the newer under its title, the older beside it; unless the copy's
+        // version is here already (an earlier merge kept it beside ours).
+        if (FHeld.contains(theirs.Hash))
+            return;
         const bool theirsNewer = theirs.Time > ours.Time;
         const TVersion &older = theirsNewer ? ours : theirs;
         const TRecordStore &olderStore = theirsNewer ? FOurs : FTheirs;
