@@ -16,7 +16,8 @@ fi
 
 # target:max_len
 targets=(fuzz_inifile:16384 fuzz_decodefield:4096 fuzz_catalogue:65536 fuzz_sealed:16384 fuzz_csv:16384
-    fuzz_breachlist:16384 fuzz_autotypesequence:4096 fuzz_titlematch:4096 fuzz_otpauth:4096)
+    fuzz_breachlist:16384 fuzz_autotypesequence:4096 fuzz_titlematch:4096 fuzz_otpauth:4096
+    fuzz_merge:16384)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHV_BUILD_FUZZ=ON -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCH=OFF >/dev/null

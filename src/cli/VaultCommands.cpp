@@ -72,8 +72,9 @@ int Passwd(const QCommandLineParser &, TVault &vault)
     return 1; // ruled out above: the password is set, and the prompt takes only valid ones
 }
 
-// A copy of the vault (a sync tool's conflict copy) merged into it in one write, what it added and
-// doubled printed; the copy then renamed with ".merged" added. --dry-run prints and writes nothing.
+// A copy of the vault (a sync tool's conflict copy) merged into it in one write, what it added, updated,
+// deleted and doubled printed; the copy then renamed with ".merged" added. --dry-run prints and writes
+// nothing.
 int Merge(const QCommandLineParser &parser, TVault &vault)
 {
     const QStringList arguments = parser.positionalArguments();
@@ -97,19 +98,17 @@ int Merge(const QCommandLineParser &parser, TVault &vault)
         Complain(refused.Message());
         return 1;
     }
-    for (const QString &title : report.Added)
-        Print(QStringLiteral("added: %1\n").arg(title));
-    for (const QString &title : report.Doubled)
-        Print(QStringLiteral("doubled: %1\n").arg(title));
+    const std::pair<const char *, const QStringList &> lists[] = {
+        {"added", report.Added}, {"updated", report.Updated}, {"deleted", report.Deleted}, {"doubled", report.Doubled}};
+    for (const auto &[what, titles] : lists)
+        for (const QString &title : titles)
+            Print(QStringLiteral("%1: %2\n").arg(QLatin1StringView(what), title));
     if (dryRun) {
         Complain(QStringLiteral("Nothing was written (--dry-run)."));
         return 0;
     }
     ini->UpdateFile();
-    Complain(QStringLiteral("Merged: %1 added, %2 doubled; the copy is now %3")
-                 .arg(report.Added.size())
-                 .arg(report.Doubled.size())
-                 .arg(PutAside(file)));
+    Complain(QStringLiteral("Merged: %1; the copy is now %2").arg(report.Counts(), PutAside(file)));
     return 0;
 }
 
@@ -130,11 +129,12 @@ QList<TCommand> VaultCommands()
          QString(), none, [](const QCommandLineParser &, TVault &vault) { return SetSealed(vault, false); }},
         {QStringLiteral("merge"),
          QStringLiteral("Merges a copy of the vault (a sync tool's conflict copy) into it, losing no entry: prints "
-                        "what it added and doubled, then renames the copy with .merged added."),
+                        "what it added, updated, deleted and doubled, then renames the copy with .merged added."),
          QStringLiteral("FILE"),
          [](QCommandLineParser &parser) {
              parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The copy to merge."));
-             parser.addOption({QStringLiteral("dry-run"), QStringLiteral("Prints what it would add; writes nothing.")});
+             parser.addOption(
+                 {QStringLiteral("dry-run"), QStringLiteral("Prints what it would change; writes nothing.")});
          },
          Merge},
     };

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <sodium.h>
 
@@ -428,4 +429,33 @@ bool TdmiDat::ConfirmPassword()
 {
     const std::unique_ptr<TSecureBytes> again = AskPassword(QStringLiteral("Confirm Password"), 127, ConfirmHint);
     return SameBytes(*again, *FPassword);
+}
+
+QByteArray TdmiDat::MarkHash(std::initializer_list<QByteArrayView> parts) const
+{
+    InitSodium();
+    static constexpr char Label[] = "Hollyvane change mark";
+    constexpr std::size_t HashSize = 8;
+    std::array<unsigned char, crypto_generichash_KEYBYTES> key {};
+    crypto_generichash(key.data(), key.size(), FDerivedKey.data(), FDerivedKey.size(),
+                       reinterpret_cast<const unsigned char *>(Label), sizeof Label - 1);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, key.data(), key.size(), HashSize);
+    for (const QByteArrayView part : parts) {
+        // Each part after its length, so that no two lists of parts hash alike.
+        const quint64 size = qToLittleEndian(quint64(part.size()));
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(&size), sizeof size);
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(part.data()), size_t(part.size()));
+    }
+    std::array<unsigned char, HashSize> hash {};
+    crypto_generichash_final(&state, hash.data(), hash.size());
+    sodium_memzero(&state, sizeof state);
+    sodium_memzero(key.data(), key.size());
+    return QByteArray(reinterpret_cast<const char *>(hash.data()), hash.size()).toHex().toUpper();
+}
+
+TVerifier::TVerdict TdmiDat::CheckVerifier(const QString &verifier) const
+{
+    return TVerifier::Check(verifier, TVerifier::TBytes(FDerivedKey.data(), FDerivedKey.size()),
+                            TVerifier::TBytes(FMasterKey.data(), FMasterKey.size()));
 }

@@ -3,6 +3,7 @@
 
 #include "SealedVault.h"
 #include "SecureMemory.h"
+#include "Verifier.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class TNewPasswordPrompt;
@@ -81,6 +83,13 @@ public:
     // The verifier to store after this run's unlock: made for a new password, or because the
     // stored one was missing or made for another key file. Empty when the stored one stands.
     const QString &NewVerifier() const { return FNewVerifier; }
+
+    // A short hash (16 hexadecimal digits) of the parts, keyed with a key made from the derived key:
+    // it tells whether an entry's fields are still those its change mark was made for, and reveals
+    // nothing of them to anyone without the password and the key file.
+    QByteArray MarkHash(std::initializer_list<QByteArrayView> parts) const;
+    // The stored verifier of another copy of the vault checked against the keys held.
+    TVerifier::TVerdict CheckVerifier(const QString &verifier) const;
 
     // Copies in ordinary memory, for tests.
     TKey MasterKey() const { return Copy(FMasterKey); }

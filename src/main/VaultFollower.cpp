@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VaultFollower.h"
 
+#include "DeleteUndo.h"
 #include "Main.h"
 #include "PlacesList.h"
 
@@ -39,6 +40,18 @@ bool SealedUnderAnotherKey(const QString &path)
     return IsSealedProfile(start)
         && !(ReadSealedHeader(start, header) == TSealedResult::Ok && dmiDat->VaultKey()
              && dmiDat->VaultKey()->Opens(header));
+}
+
+// What the box after a merge says.
+QString MergedText(const QString &name, const TMergeReport &report)
+{
+    QString text = QStringLiteral("Merged %1: %2.").arg(name, report.Counts());
+    if (!report.Doubled.isEmpty())
+        text += QStringLiteral(" The older version of an entry changed on both is kept beside the newer, its title "
+                               "followed by its date and machine.");
+    if (!report.Deleted.isEmpty())
+        text += QStringLiteral(" Ctrl+Z brings back %1.").arg(report.Deleted.last());
+    return text;
 }
 
 } // namespace
@@ -213,12 +226,12 @@ void TVaultFollower::OfferCopies()
             continue;
         }
         try {
-            const TMergeReport report = MergeConflictCopy(FWindow->FDataFile, *dmiDat, copy, name);
+            TDeleteUndo *const undo = FWindow->FDeleteUndo;
+            const TMergeReport report = MergeConflictCopy(FWindow->FDataFile, *dmiDat, copy, name,
+                                                          [undo](const TRecord &deleted) { undo->Keep(deleted); });
             Reload();
-            FWindow->ShowStatus(QStringLiteral("Merged %1: %2 added, %3 doubled")
-                                    .arg(name)
-                                    .arg(report.Added.size())
-                                    .arg(report.Doubled.size()));
+            FWindow->ShowStatus(QStringLiteral("Merged %1: %2").arg(name, report.Counts()));
+            MessageDlg(MergedText(name, report), TMsgDlgType::Information, mbOK, 0);
         } catch (const EMergeRefused &refused) {
             FDeclined.insert(copy.Path);
             MessageDlg(refused.Message(), TMsgDlgType::Error, mbOK, 0);

@@ -350,12 +350,153 @@ void TRecordStore::WriteRecord(const QString &section, TRecord &record, bool isN
     const QByteArray name = ToNarrow(record.Name);
     const QByteArray pass = ToNarrow(record.Pass);
     const QByteArray notes = ToNarrow(record.Notes);
-    WriteNarrow(ToNarrow(section), {title, link, name, pass, notes, record.Key}, isNew);
+    const QByteArray narrowSection = ToNarrow(section);
+    if (!KeepsMarks()) {
+        WriteNarrow(narrowSection, {title, link, name, pass, notes, record.Key}, isNew);
+        return;
+    }
+    const int recNo = section.mid(5).toInt(nullptr, 16);
+    bool marked = false;
+    TChangeMark mark = MarkOf(narrowSection, recNo, &marked);
+    if (isNew) {
+        // A mark left on an entry that the Windows program deleted tells of that deletion.
+        if (marked && TrimView(FIni.ReadBytes(narrowSection, "eT").value_or(QByteArrayView())) == DeletedBytes) {
+            mark.Add();
+            mark.Hash.clear();
+            AddDeletedMark(mark);
+        }
+        mark = TChangeMark {ChangeMarks::NewId()};
+    }
+    WriteNarrow(narrowSection, {title, link, name, pass, notes, record.Key}, isNew);
+    mark.Add();
+    WriteMark(narrowSection, mark);
 }
 
 void TRecordStore::DeleteRecord(const QString &section)
 {
-    WriteNarrow(ToNarrow(section), {DeletedBytes, {}, {}, {}, {}, 0}, true);
+    const QByteArray narrowSection = ToNarrow(section);
+    if (KeepsMarks()) {
+        TChangeMark mark = MarkOf(narrowSection, section.mid(5).toInt(nullptr, 16));
+        mark.Add();
+        mark.Hash.clear();
+        AddDeletedMark(mark);
+        FIni.DeleteKey(section, QStringLiteral("eM"));
+    }
+    WriteNarrow(narrowSection, {DeletedBytes, {}, {}, {}, {}, 0}, true);
+}
+
+bool TRecordStore::KeepsMarks() const
+{
+    if (!FKeepsMarks)
+        FKeepsMarks = FIni.ReadBytes("_Setup_", "ChangeMarks").value_or(QByteArrayView()) == "1"
+            || ChangeMarks::IsShared(FIni.FileName());
+    return *FKeepsMarks;
+}
+
+TChangeMark TRecordStore::MarkOf(QByteArrayView section, int recNo, bool *marked) const
+{
+    const std::optional<QByteArrayView> stored = FIni.ReadBytes(section, "eM");
+    std::optional<TChangeMark> mark = stored ? TChangeMark::Parse(*stored) : std::nullopt;
+    if (marked)
+        *marked = mark.has_value();
+    return mark ? *mark : TChangeMark {ChangeMarks::IdAt(recNo)};
+}
+
+QByteArray TRecordStore::FieldsHash(const TNarrowRecord &record) const
+{
+    return FDat.MarkHash({TrimView(record.Title), record.Link, record.Name, record.Pass, record.Notes});
+}
+
+void TRecordStore::WriteMark(QByteArrayView section, TChangeMark mark)
+{
+    bool isText = true;
+    mark.Hash = FieldsHash(ReadNarrow(section, isText));
+    FIni.WriteBytes(section, "eM", mark.Text());
+    if (FIni.ReadBytes("_Setup_", "ChangeMarks").value_or(QByteArrayView()) != "1")
+        FIni.WriteBytes("_Setup_", "ChangeMarks", "1");
+    FKeepsMarks = true;
+}
+
+void TRecordStore::WriteMark(int recNo, TChangeMark mark)
+{
+    WriteMark(TSectionName(recNo), std::move(mark));
+}
+
+QList<TChangeMark> TRecordStore::DeletedMarks() const
+{
+    QList<TChangeMark> marks;
+    const QByteArrayView stored = FIni.ReadBytes("_Deleted_", "Marks").value_or(QByteArrayView());
+    for (const QByteArray &text : stored.toByteArray().split(' '))
+        if (std::optional<TChangeMark> mark = TChangeMark::Parse(text))
+            marks.append(*mark);
+    return marks;
+}
+
+void TRecordStore::WriteDeletedMarks(const QList<TChangeMark> &marks)
+{
+    QByteArrayList texts;
+    for (const TChangeMark &mark : marks)
+        texts.append(mark.Text());
+    FIni.WriteBytes("_Deleted_", "Marks", texts.join(' '));
+}
+
+void TRecordStore::AddDeletedMark(const TChangeMark &mark)
+{
+    QList<TChangeMark> marks = DeletedMarks();
+    const auto same = std::find_if(marks.begin(), marks.end(), [&](const TChangeMark &m) { return m.Id == mark.Id; });
+    if (same == marks.end()) {
+        marks.append(mark);
+    } else {
+        TChangeMark joined = mark;
+        joined.Join(*same);
+        *same = joined;
+    }
+    WriteDeletedMarks(marks);
+}
+
+QList<TRecordStore::TEntryState> TRecordStore::EntryStates() const
+{
+    QList<TEntryState> states;
+    for (int n = 0;; ++n) {
+        const TSectionName section(n);
+        if (!FIni.ReadBytes(section, "eT"))
+            return states;
+        TEntryState state;
+        state.RecNo = n;
+        const TNarrowRecord record = ReadNarrow(section, state.IsText);
+        const QByteArrayView title = TrimView(record.Title);
+        if (title == EndBytes)
+            return states;
+        state.Deleted = title == DeletedBytes;
+        state.Hash = FieldsHash(record);
+        state.TitleHash = FDat.MarkHash({ToWide(title).toCaseFolded().toUtf8()});
+        state.Mark = MarkOf(section, n, &state.Marked);
+        state.Stale = state.Marked && state.Mark.Hash != state.Hash;
+        states.append(state);
+    }
+}
+
+QString TRecordStore::ReadTitle(int recNo) const
+{
+    bool isText = true;
+    return ToWide(TrimView(ReadNarrow(TSectionName(recNo), isText).Title));
+}
+
+void TRecordStore::CopyRecord(const TRecordStore &from, int fromRecNo, int recNo, TChangeMark mark,
+                              QByteArrayView suffix)
+{
+    bool isText = true;
+    TNarrowRecord record = from.ReadNarrow(TSectionName(fromRecNo), isText);
+    TSecretBuffer title;
+    if (!suffix.isEmpty()) {
+        title.Assign(TrimView(record.Title));
+        title.Append(suffix);
+        record.Title = title.View();
+    }
+    record.Key = TdmiDat::IsPasswordSet(FSeed, FDimmer) ? FreshKeyByte() : 0;
+    const TSectionName section(recNo);
+    WriteNarrow(section, record, true);
+    WriteMark(section, std::move(mark));
 }
 
 void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &record, bool isNew)
@@ -493,7 +634,14 @@ bool TRecordStore::ReencipherAll(const TdmiDat &next, int nextSeed, int nextDimm
         // A section without a title or key byte reads as the end of the list, and stays the end.
         if (!FIni.ReadBytes(section, "eT") && ReadKeyByte(FIni.ReadBytes(section, "eA")) == 0)
             record.Title = EndBytes;
+        // A mark that fits the fields fits them under the new key too; a stale one stays stale.
+        const std::optional<QByteArrayView> stored = FIni.ReadBytes(section, "eM");
+        std::optional<TChangeMark> mark = stored ? TChangeMark::Parse(*stored) : std::nullopt;
+        if (mark && mark->Hash != FieldsHash(record))
+            mark.reset();
         target.WriteRekeyed(section, record);
+        if (mark)
+            target.WriteMark(section, *mark);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ChangeMark.h"
 #include "EntryText.h"
 #include "Exceptions.h"
 #include "SecureMemory.h"
@@ -9,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <memory>
+#include <optional>
 
 class TIniFile;
 class TdmiDat;
@@ -119,10 +123,46 @@ public:
     // not to be written.
     bool ReencipherAll(const TdmiDat &next, int nextSeed, int nextDimmer);
 
+    // An entry as a merge sees it.
+    struct TEntryState
+    {
+        int RecNo = 0;
+        TChangeMark Mark; // its own, or one made from its record number, without changes or time
+        bool Marked = false; // the section holds a mark
+        bool Stale = false; // ... that does not fit the fields (changed or deleted by the Windows program)
+        bool Deleted = false;
+        bool IsText = true; // every field deciphers to text
+        QByteArray Hash; // MarkHash of the fields
+        QByteArray TitleHash; // MarkHash of the title, letter case aside
+    };
+    // The entries below the catalogue's end, in file order; deleted ones included.
+    QList<TEntryState> EntryStates() const;
+    // The marks of the entries that were deleted while the vault kept marks.
+    QList<TChangeMark> DeletedMarks() const;
+    void WriteDeletedMarks(const QList<TChangeMark> &marks);
+    // Whether writes keep change marks (TChangeMark): once the vault has them, or in a folder that
+    // a sync tool shares. WriteRecord then marks the entry changed by this machine, DeleteRecord
+    // adds its mark to the deleted ones.
+    bool KeepsMarks() const;
+    // from's entry at fromRecNo written at recNo as a new entry (suffix added to its title), with
+    // this mark; from may be this store.
+    void CopyRecord(const TRecordStore &from, int fromRecNo, int recNo, TChangeMark mark, QByteArrayView suffix = {});
+    // The mark written to the entry at recNo, its hash made from the fields there.
+    void WriteMark(int recNo, TChangeMark mark);
+    // Marks kept from now on, as in a shared folder (the first mark written says so in the file).
+    void KeepMarks() { FKeepsMarks = true; }
+    // The entry's title, trimmed; its fields are read in guarded memory.
+    QString ReadTitle(int recNo) const;
+
     // 1..255, never a value that gives a field the key index 0.
     static int FreshKeyByte();
 
 private:
+    // The entry's mark as stored, or one made from its record number.
+    TChangeMark MarkOf(QByteArrayView section, int recNo, bool *marked = nullptr) const;
+    void WriteMark(QByteArrayView section, TChangeMark mark);
+    void AddDeletedMark(const TChangeMark &mark);
+
     // An entry as TRecord holds it, its fields as narrow text (what ToNarrow gives for them).
     struct TNarrowRecord
     {
@@ -142,6 +182,7 @@ private:
         TSecretBuffer Joined;
     };
 
+    QByteArray FieldsHash(const TNarrowRecord &record) const;
     // As ReadRecord, the fields in FRooms until the next read; isText is cleared when a field holds
     // a control character other than tab.
     TNarrowRecord ReadNarrow(QByteArrayView section, bool &isText, bool withPassword = true) const;
@@ -166,6 +207,7 @@ private:
     int FDimmer;
     // Made at the first read or write.
     mutable std::unique_ptr<TRooms> FRooms;
+    mutable std::optional<bool> FKeepsMarks;
     // Every value written is enciphered in here, whose room serves the next.
     QByteArray FEnciphered;
 };

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class TIniFile;
 class TdmiDat;
+struct TRecord;
 
 // A copy of the profile file that a sync tool kept beside it when two machines saved at once.
 struct TConflictCopy
@@ -36,22 +38,35 @@ public:
     using Exception::Exception;
 };
 
-// What a merge took from the copy: the titles of the entries added, and the titles given to the
-// copy's versions of the entries that differ on the two sides.
+// The largest copy a merge reads, as the import: no vault comes near it.
+constexpr qint64 LargestCopy = 64 * 1024 * 1024;
+
+// What a merge took from the copy, by title.
 struct TMergeReport
 {
-    QStringList Added;
-    QStringList Doubled;
+    QStringList Added; // entries on the copy's side only (or changed there after a deletion here)
+    QStringList Updated; // changed on the copy's side only: its version taken
+    QStringList Deleted; // deleted on the copy's side and unchanged here
+    QStringList Doubled; // changed on both sides: the titles of the older versions kept beside the newer
+    bool IsEmpty() const { return Added.isEmpty() && Updated.isEmpty() && Deleted.isEmpty() && Doubled.isEmpty(); }
+    // "2 added, 1 updated, 0 deleted, 1 changed on both machines"
+    QString Counts() const;
 };
 
-// The entries of the copy merged into the vault in ini's memory (the caller writes it once).
-// Nothing is lost: an entry on one side only is added (under a free record number when its own
-// is taken), an entry equal on both sides stays once, an entry whose fields differ is kept in
-// both versions, the copy's titled "<title> (conflict <date>)", and an entry deleted on one side
-// that lives on the other is kept. The copy is read once, sealed or not, and must open with the
-// password dat holds (the vault's own settings): else EMergeRefused "<name> cannot be merged: it does not open with this password."
-TMergeReport MergeVault(TIniFile &ini, const TdmiDat &dat, const QString &copy, const QString &name,
-                        const QDate &date);
+// The entries of the copy merged into the vault in ini's memory (the caller writes it once), by
+// their change marks (TChangeMark): an entry changed on one side only is taken from that side, an
+// entry deleted on one side and unchanged on the other is deleted, an entry changed on both sides
+// is kept twice, the newer version under its title and the older beside it titled
+// "<title> (conflict <date>, <machine>)". An entry on one side only is added; an entry deleted on
+// one side and changed on the other after that stays. Entries without marks (from before marks,
+// or written by the Windows program alone) are one entry when their record number and title
+// agree; their versions are dated by their file's time. keep is given each entry before the merge
+// deletes it. The copy is read once, sealed or not, and must open with the password and key file
+// dat holds, every entry reading as text; else EMergeRefused
+// "<name> cannot be merged: it does not open with this password." Nothing is read of a copy
+// larger than LargestCopy: "<name> cannot be merged: it is larger than 64 MiB."
+TMergeReport MergeVault(TIniFile &ini, const TdmiDat &dat, const QString &copy, const QString &name, const QDate &date,
+                        const std::function<void(const TRecord &)> &keep = {});
 
 // The copy renamed with ".merged" added (".merged.1" … when that name is taken); the new name.
 QString PutAside(const QString &copy);
@@ -59,4 +74,4 @@ QString PutAside(const QString &copy);
 // The conflict copy merged into the profile file in one store operation (one read of each
 // file, one atomic write), then renamed with ".merged" added so that it is not offered again.
 TMergeReport MergeConflictCopy(const QString &profile, const TdmiDat &dat, const TConflictCopy &copy,
-                               const QString &name);
+                               const QString &name, const std::function<void(const TRecord &)> &keep = {});

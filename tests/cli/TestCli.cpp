@@ -999,7 +999,9 @@ private slots:
         run = Cli({"merge", copy});
         QVERIFY2(run.Code == 0, qPrintable(run.Err));
         QCOMPARE(run.Out, said);
-        QCOMPARE(run.Err, "hollyvane-cli: Merged: 1 added, 1 doubled; the copy is now " + copy + ".merged\n");
+        QCOMPARE(run.Err,
+                 "hollyvane-cli: Merged: 1 added, 0 updated, 0 deleted, 1 changed on both machines; the copy is now "
+                     + copy + ".merged\n");
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(TestSupport::ReadBytes(copy + ".merged"), copyBytes);
         // Nothing lost: the entry deleted there stays, both passwords of the entry changed on both sides.

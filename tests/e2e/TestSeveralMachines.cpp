@@ -3,7 +3,7 @@
 // beside it at the start, a file replaced by rename while it runs, and two programs whose folders
 // two real Syncthing instances on this machine keep in step.
 #include "Desktop.h"
-#include "SyncthingPair.h"
+#include "SyncthingGroup.h"
 
 #include "IniFile.h"
 #include "RecordStore.h"
@@ -161,6 +161,9 @@ private:
             const QString box = Window(program, "Conflict Copy Found", 0, 0);
             if (!box.isEmpty())
                 D().Keys(box, {"alt+n"});
+            const QString report = Window(program, "Information", 0, 0);
+            if (!report.isEmpty())
+                D().Keys(report, {"Return"});
             D().Run("wmctrl", {"-i", "-c", window});
             code = program.WaitForExit(3000);
         }
@@ -220,6 +223,9 @@ private slots:
         box = Window(P(), "Conflict Copy Found", 1);
         QVERIFY2(!box.isEmpty(), "the copy was not offered again");
         D().Keys(box, {"Return"}); // Yes, the default
+        const QString merged = Window(P(), "Information", 1);
+        QVERIFY2(!merged.isEmpty(), "the merge was not reported");
+        D().Keys(merged, {"Return"});
         QTRY_VERIFY(QFile::exists(copy + ".merged"));
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(ReadBytes(copy + ".merged"), copyBytes);
@@ -273,7 +279,7 @@ private slots:
     // both sides while the sync is paused come together in a merge, nothing lost.
     void TwoMachinesUnderSyncthing()
     {
-        TSyncthingPair pair(P().Folder(), FOther->Folder());
+        TSyncthingGroup pair({P().Folder(), FOther->Folder()});
         if (!pair.IsInstalled())
             QSKIP("syncthing is not installed (apt install syncthing): the real engine is not tested");
         WriteVault(P().Folder(), {"Bank account"});
@@ -316,6 +322,9 @@ private slots:
                 const QString box = Window(*program, "Conflict Copy Found", 0, 0);
                 if (!box.isEmpty())
                     D().Keys(box, {std::exchange(merged, true) ? "alt+n" : "Return"});
+                const QString report = Window(*program, "Information", 0, 0);
+                if (!report.isEmpty())
+                    D().Keys(report, {"Return"});
             }
             return merged && titles(P().Folder()) == all && titles(FOther->Folder()) == all
                 && ReadBytes(P().IniPath()) == ReadBytes(FOther->IniPath());

@@ -4,11 +4,13 @@
 // no longer opens with the password held; conflict copies offered for merging.
 #include "GuiFixture.h"
 
+#include "MemoryScan.h"
 #include "VaultFollower.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRandomGenerator>
 
 class TestVaultFollower : public QObject
 {
@@ -209,13 +211,16 @@ private slots:
         QVERIFY(QFile::rename(incoming, folder + "/" + name));
 
         QList<TShownDialog> shown;
-        QTRY_VERIFY_WITH_TIMEOUT((shown += DialogScript::TakeShown(), shown.size() == (anotherPassword ? 2 : 1)), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((shown += DialogScript::TakeShown(), shown.size() == (answer == mrYes ? 2 : 1)), 2000);
         QCOMPARE(shown[0].Kind, QStringLiteral("Conflict Copy Found"));
         QCOMPARE(shown[0].Text, name + " is a copy of the vault that Nextcloud kept when two machines saved at once. "
                                        "Merge its entries into this vault?");
         if (anotherPassword) {
             QCOMPARE(shown[1].Kind, QStringLiteral("Error"));
             QCOMPARE(shown[1].Text, name + " cannot be merged: it does not open with this password.");
+        } else if (answer == mrYes) {
+            QCOMPARE(shown[1].Kind, QStringLiteral("Information"));
+            QCOMPARE(shown[1].Text, "Merged " + name + ": 1 added, 0 updated, 0 deleted, 0 changed on both machines.");
         }
         QTRY_COMPARE(TGuiFixture::ListTitles(), titles);
         const bool merged = titles.size() == 3;
@@ -228,6 +233,49 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(TGuiFixture::ListTitles().size(), 3, 2000);
             QVERIFY(DialogScript::TakeShown().isEmpty());
         }
+    }
+
+    // The entries a merge reads and writes stay in guarded memory, wiped once it is done: no
+    // copy of the password it brought, as UTF-16 or UTF-8, is left in this process.
+    void MergeLeavesNoEntryInMemory()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizer's shadow memory is too large to read through");
+#endif
+        QByteArray inverted(40, Qt::Uninitialized); // see MemoryScan
+        for (char &c : inverted)
+            c = char(~('a' + QRandomGenerator::global()->bounded(26)));
+        F->WriteProfile({"Bank account", "Mail account"});
+        F->ShowUnlocked();
+        const QString folder = QFileInfo(F->IniPath()).path();
+        const QString incoming = folder + "/incoming.tmp";
+        QVERIFY(QFile::copy(F->IniPath(), incoming));
+        WriteThere(incoming, 2, "Shop account", "https://shop.example");
+        {
+            // The password enciphered as the store writes it (its key index: the key byte and 0xAA),
+            // from guarded memory.
+            TdmiDat cipher(nullptr, F->KeyPath());
+            QVERIFY(cipher.DeriveKey(TGuiFixture::Password));
+            TSecretBuffer password;
+            password.Assign(inverted);
+            for (char *c = password.Data(); c != password.Data() + password.Size(); ++c)
+                *c = char(~*c);
+            TIniFile ini(incoming);
+            const int key = ini.ReadInteger("Item-0002", "eA", 0);
+            ini.WriteBytes("Item-0002", "eP", cipher.EncodeField(password.View(), key ^ 0xAA));
+            ini.UpdateFile();
+        }
+        DialogScript::QueueAnswer(mrYes);
+        DialogScript::QueueAnswer(mrOk);
+        QVERIFY(QFile::rename(incoming, folder + "/hollyvane.sync-conflict-20261216-101010-ABCDEFG.ini"));
+        QTRY_COMPARE_WITH_TIMEOUT(TGuiFixture::ListTitles().size(), 3, 2000);
+        QCOMPARE(DialogScript::TakeShown().size(), 2);
+        QCOMPARE(MemoryScan::CopiesInMemory(MemoryScan::Widened(inverted)), 0);
+        QCOMPARE(MemoryScan::CopiesInMemory(inverted), 0);
+        TGuiFixture::Pick(2); // the entry as merged
+        for (char &c : inverted)
+            c = char(~c);
+        QCOMPARE(frmMain->ePass->text().toLatin1(), inverted);
     }
 };
 

@@ -8,10 +8,17 @@
 #include "SealedVault.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "Verifier.h"
 #include "iDat.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 using namespace TestSupport;
 
@@ -86,6 +93,71 @@ private:
         return listing;
     }
 
+    static void SetFileTime(const QString &path, const QDateTime &time)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    // The machine that the next changes are made on: each has an id of its own in its configuration.
+    void OnMachine(const QString &name) { qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir->filePath(name))); }
+
+    // One entry of the file at path changed as the window or hollyvane-cli changes it.
+    void Change(const QString &path, int n, const std::function<void(TRecord &)> &change)
+    {
+        TdmiDat dat(nullptr, KeyPath());
+        QVERIFY(dat.DeriveKey(Password));
+        TIniFile ini(path);
+        TRecordStore store(ini, dat, Seed, TdmiDat::PasswordSum(QString::fromLatin1(Password)));
+        TRecord r = store.ReadRecord(RecordSection(n));
+        change(r);
+        if (r.Title == Profile::DeletedMarker)
+            store.DeleteRecord(RecordSection(n));
+        else
+            store.WriteRecord(RecordSection(n), r, false);
+        ini.UpdateFile();
+    }
+
+    void AddEntry(const QString &path, const QString &title)
+    {
+        TdmiDat dat(nullptr, KeyPath());
+        QVERIFY(dat.DeriveKey(Password));
+        TIniFile ini(path);
+        TRecordStore store(ini, dat, Seed, TdmiDat::PasswordSum(QString::fromLatin1(Password)));
+        TRecord r {title, "new", "me", "secret", "a\nb", 0};
+        store.WriteRecord(RecordSection(store.NextRecordNumber()), r, true);
+        ini.UpdateFile();
+    }
+
+    // The Windows program's change: the fields written, every other key (the change mark) kept as it was.
+    void ChangeAsTheWindowsProgram(const QString &path, int n, const std::function<void(TRecord &)> &change)
+    {
+        const QByteArray section = ToNarrow(RecordSection(n));
+        const QByteArray mark = TIniFile(path).ReadBytes(section, "eM").value_or(QByteArrayView()).toByteArray();
+        QVERIFY(!mark.isEmpty());
+        Change(path, n, change);
+        TIniFile ini(path);
+        ini.WriteBytes(section, "eM", mark);
+        ini.UpdateFile();
+    }
+
+    // Every living entry of the file, its fields but the password: "#n title link user notes".
+    QStringList Entries(TdmiDat &dat, const QString &path, bool numbered = true)
+    {
+        TIniFile ini(path);
+        TRecordStore store(ini, dat, Seed, TdmiDat::PasswordSum(QString::fromLatin1(Password)));
+        QStringList entries;
+        for (const TRecordStore::TEntryState &entry : store.EntryStates()) {
+            const TRecord r = store.ReadRecord(RecordSection(entry.RecNo));
+            if (!entry.Deleted)
+                entries.append(QStringLiteral("%1%2 %3 %4 %5")
+                                   .arg(numbered ? QStringLiteral("#%1 ").arg(entry.RecNo) : QString(), r.Title, r.Link,
+                                        r.Name, QString(r.Notes).replace(u'\n', u'|')));
+        }
+        return entries;
+    }
+
     // The key store after the window's start on the vault: the sealed file opened, the password held.
     std::unique_ptr<TdmiDat> Unlocked()
     {
@@ -136,10 +208,10 @@ private slots:
         QTest::newRow("equal") << both << both << legacy << legacy
                                << QStringList{"#0 Bank account/a", "#1 Mail server/m"} << QStringList{}
                                << QStringList{};
-        QTest::newRow("changed") << both << QStringList{"bank account/b", "Mail server/m"} << legacy << legacy
-                                 << QStringList{"#0 Bank account/a", "#1 Mail server/m",
-                                                "#2 bank account (conflict 2026-12-16)/b"}
-                                 << QStringList{} << QStringList{"bank account (conflict 2026-12-16)"};
+        QTest::newRow("changed") << both << QStringList {"bank account/b", "Mail server/m"} << legacy << legacy
+                                 << QStringList {"#0 bank account/b", "#1 Mail server/m",
+                                                 "#2 Bank account (conflict 2026-12-15)/a"}
+                                 << QStringList {} << QStringList {"Bank account (conflict 2026-12-15)"};
         QTest::newRow("deleted here, its number free again")
             << QStringList{"Bank account/a", deleted} << QStringList{"Bank account/a", "Mail server/m", "Shop account/s"}
             << legacy << legacy << QStringList{"#0 Bank account/a", "#1 Mail server/m", "#2 Shop account/s"}
@@ -158,9 +230,9 @@ private slots:
             << QStringList{"Bank account/a"} << both << legacy << sealed
             << QStringList{"#0 Bank account/a", "#1 Mail server/m"} << QStringList{"Mail server"} << QStringList{};
         QTest::newRow("both sealed, the copy with a salt of its own")
-            << QStringList{"Bank account/b"} << both << sealed << int(TKept::SealedAnew)
-            << QStringList{"#0 Bank account/b", "#1 Bank account (conflict 2026-12-16)/a", "#2 Mail server/m"}
-            << QStringList{"Mail server"} << QStringList{"Bank account (conflict 2026-12-16)"};
+            << QStringList {"Bank account/b"} << both << sealed << int(TKept::SealedAnew)
+            << QStringList {"#0 Bank account/a", "#1 Bank account (conflict 2026-12-15)/b", "#2 Mail server/m"}
+            << QStringList {"Mail server"} << QStringList {"Bank account (conflict 2026-12-15)"};
     }
     void MergesWithoutLosingAnEntry()
     {
@@ -171,6 +243,9 @@ private slots:
         QFETCH(QStringList, merged);
         Build(Path(), ours, TKept(oursKept));
         Build(CopyPath(), theirs, TKept(theirsKept));
+        // Without change marks, a version is as new as its file.
+        SetFileTime(Path(), QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        SetFileTime(CopyPath(), QDateTime(ConflictDay, QTime(10, 10)));
         const QByteArray before = ReadBytes(Path());
         const QByteArray copyBytes = ReadBytes(CopyPath());
 
@@ -228,6 +303,128 @@ private slots:
         QCOMPARE(ReadBytes(Path()), before);
         QCOMPARE(ReadBytes(CopyPath()), copyBytes);
         QVERIFY(DialogScript::TakeShown().isEmpty());
+    }
+
+    // Two machines with the same password and key file changed the vault in a folder that
+    // Syncthing shares; each change is taken as it was meant, and the other machine's merge of
+    // the result comes to the same entries.
+    void MergesByChangeMarks()
+    {
+        QVERIFY(QDir(FDir->path()).mkdir(".stfolder"));
+        OnMachine("first");
+        Build(Path(), {"Bank account/a", "Mail account/m", "Shop account/s", "Video club/v", "Train pass/t"},
+              TKept::Legacy);
+        QVERIFY(QFile::copy(Path(), CopyPath()));
+
+        OnMachine("second");
+        Change(CopyPath(), 1, [](TRecord &r) { r.Name = "jane"; }); // changed there only
+        Change(CopyPath(), 2, [](TRecord &r) { r.Title = Profile::DeletedMarker; }); // deleted there only
+        Change(CopyPath(), 3, [](TRecord &r) { r.Link = "v-there"; }); // changed on both, first there
+        ChangeAsTheWindowsProgram(CopyPath(), 4, [](TRecord &r) { r.Link = "t-windows"; }); // there, no mark
+        AddEntry(CopyPath(), "Library card");
+
+        OnMachine("first");
+        Change(Path(), 3, [](TRecord &r) { r.Notes = "newer"; }); // then here
+        AddEntry(Path(), "Garden shed");
+
+        const auto dat = Unlocked();
+        QStringList kept;
+        const TMergeReport report = MergeConflictCopy(Path(), *dat, *ConflictCopyOf(Path(), CopyPath()), "copy",
+                                                      [&](const TRecord &r) { kept.append(r.Title + " " + r.Pass); });
+        const QString older = QStringLiteral("Video club (conflict %1, %2)")
+                                  .arg(QDate::currentDate().toString(Qt::ISODate), ChangeMarks::HostName());
+        QCOMPARE(report.Added, QStringList {"Library card"});
+        QCOMPARE(report.Updated, (QStringList {"Mail account", "Train pass"}));
+        QCOMPARE(report.Deleted, QStringList {"Shop account"});
+        QCOMPARE(report.Doubled, QStringList {older});
+        QCOMPARE(report.Counts(), QStringLiteral("1 added, 2 updated, 1 deleted, 1 changed on both machines"));
+        QCOMPARE(kept, QStringList {"Shop account secret"}); // for Ctrl+Z
+        const QStringList merged {"#0 Bank account a me a|b",       "#1 Mail account m jane a|b",
+                                  "#3 Video club v me newer",       "#4 Train pass t-windows me a|b",
+                                  "#5 Garden shed new me a|b",      "#6 Library card new me a|b",
+                                  "#7 " + older + " v-there me a|b"};
+        QCOMPARE(Entries(*dat, Path()), merged);
+
+        // Merged again, the copy changes nothing; the other machine, merging this vault into its
+        // own, ends with the same entries.
+        TIniFile again(Path());
+        QVERIFY(MergeVault(again, *dat, CopyPath() + ".merged", "copy", ConflictDay).IsEmpty());
+        OnMachine("second");
+        QVERIFY(QFile::rename(CopyPath() + ".merged", CopyPath()));
+        const QString firstsCopy = FDir->filePath("first.ini");
+        QVERIFY(QFile::copy(Path(), firstsCopy));
+        TIniFile second(CopyPath());
+        MergeVault(second, *dat, firstsCopy, "copy", ConflictDay);
+        second.UpdateFile();
+        QStringList there = Entries(*dat, CopyPath(), false);
+        QStringList here = Entries(*dat, Path(), false);
+        there.sort();
+        here.sort();
+        QCOMPARE(there, here);
+    }
+
+    // Same password and seed, another key file: the verifier tells, or without one (the Windows
+    // program writes none) the entries do not read as text. Nothing is merged or written.
+    void RefusesACopyUnderAnotherKeyFile_data()
+    {
+        QTest::addColumn<bool>("withVerifier");
+        QTest::newRow("verifier") << true;
+        QTest::newRow("no verifier") << false;
+    }
+    void RefusesACopyUnderAnotherKeyFile()
+    {
+        QFETCH(bool, withVerifier);
+        Build(Path(), {"Bank account/a"}, TKept::Legacy);
+        const QByteArray ourKey = ReadBytes(KeyPath());
+        QByteArray otherKey = ourKey;
+        std::reverse(otherKey.begin(), otherKey.end());
+        WriteBytes(KeyPath(), otherKey);
+        Build(CopyPath(), {"Bank account/a", "Mail server/m", "Shop account/s", "Video club/v", "Train pass/t"},
+              TKept::Legacy);
+        if (withVerifier) {
+            TdmiDat other(nullptr, KeyPath());
+            QVERIFY(other.DeriveKey(Password));
+            const TdmiDat::TKey derived = other.DerivedKey();
+            const TdmiDat::TKey master = other.MasterKey();
+            TIniFile ini(CopyPath());
+            TRecordStore(ini, other, Seed, 0).WriteVerifier(TVerifier::Make(derived, master));
+            ini.UpdateFile();
+        }
+        WriteBytes(KeyPath(), ourKey);
+        const QByteArray before = ReadBytes(Path());
+        const QByteArray copyBytes = ReadBytes(CopyPath());
+        const auto dat = Unlocked();
+        try {
+            MergeConflictCopy(Path(), *dat, *ConflictCopyOf(Path(), CopyPath()), "copy.ini");
+            QFAIL("merged");
+        } catch (const EMergeRefused &refused) {
+            QCOMPARE(refused.Message(),
+                     QStringLiteral("copy.ini cannot be merged: it does not open with this password."));
+        }
+        QCOMPARE(ReadBytes(Path()), before);
+        QCOMPARE(ReadBytes(CopyPath()), copyBytes);
+    }
+
+    // A file named as a conflict copy but larger than any vault is refused before it is read.
+    void RefusesACopyLargerThanTheLimit()
+    {
+        Build(Path(), {"Bank account/a"}, TKept::Legacy);
+        Build(CopyPath(), {"Bank account/a", "Mail server/m"}, TKept::Legacy);
+        QFile copy(CopyPath());
+        QVERIFY(copy.resize(LargestCopy + 1)); // sparse: nothing to read in it but its settings
+        const QByteArray before = ReadBytes(Path());
+        const auto dat = Unlocked();
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            MergeConflictCopy(Path(), *dat, *ConflictCopyOf(Path(), CopyPath()), "copy.ini");
+            QFAIL("merged");
+        } catch (const EMergeRefused &refused) {
+            QCOMPARE(refused.Message(), QStringLiteral("copy.ini cannot be merged: it is larger than 64 MiB."));
+        }
+        QVERIFY(timer.elapsed() < 100);
+        QCOMPARE(ReadBytes(Path()), before);
+        QVERIFY(QFile::exists(CopyPath()));
     }
 
     void FindsTheSyncToolsCopies_data()

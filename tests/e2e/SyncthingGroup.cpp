@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SyncthingPair.h"
+#include "SyncthingGroup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,14 +30,16 @@ QString Syncthing()
 
 } // namespace
 
-TSyncthingPair::TSyncthingPair(const QString &first, const QString &second)
+TSyncthingGroup::TSyncthingGroup(const QStringList &folders, int maxConflicts)
+    : FSides(folders.size())
+    , FMaxConflicts(maxConflicts)
 {
-    FSides[0].Folder = first;
-    FSides[1].Folder = second;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        FSides[i].Folder = folders[i];
     FApiKey = QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
-TSyncthingPair::~TSyncthingPair()
+TSyncthingGroup::~TSyncthingGroup()
 {
     for (TSide &side : FSides) {
         if (side.Process.state() == QProcess::NotRunning)
@@ -48,12 +52,12 @@ TSyncthingPair::~TSyncthingPair()
     }
 }
 
-bool TSyncthingPair::IsInstalled()
+bool TSyncthingGroup::IsInstalled()
 {
     return !Syncthing().isEmpty();
 }
 
-bool TSyncthingPair::Generate(TSide &side)
+bool TSyncthingGroup::Generate(TSide &side)
 {
     QProcess generate;
     generate.setProcessChannelMode(QProcess::MergedChannels);
@@ -68,7 +72,7 @@ bool TSyncthingPair::Generate(TSide &side)
     return !side.Id.isEmpty();
 }
 
-void TSyncthingPair::WriteConfig(const TSide &side)
+void TSyncthingGroup::WriteConfig(const TSide &side)
 {
     QString devices;
     QString folderDevices;
@@ -86,7 +90,7 @@ void TSyncthingPair::WriteConfig(const TSide &side)
     const QString config = QStringLiteral(R"(<configuration version="36">
 <folder id="hollyvane" label="Hollyvane" path="%1" type="sendreceive" rescanIntervalS="2"
         fsWatcherEnabled="true" fsWatcherDelayS="1">%2<minDiskFree unit="%">0</minDiskFree>
-<maxConflicts>10</maxConflicts></folder>
+<maxConflicts>%7</maxConflicts></folder>
 %3<gui enabled="true" tls="false"><address>127.0.0.1:%4</address><apikey>%5</apikey></gui>
 <options>
 <listenAddress>tcp://127.0.0.1:%6</listenAddress>
@@ -107,19 +111,20 @@ void TSyncthingPair::WriteConfig(const TSide &side)
                                .arg(side.Folder, folderDevices, devices)
                                .arg(side.GuiPort)
                                .arg(FApiKey)
-                               .arg(side.ListenPort);
+                               .arg(side.ListenPort)
+                               .arg(FMaxConflicts);
     QFile file(side.Home + "/config.xml");
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(config.toUtf8());
 }
 
-bool TSyncthingPair::Start()
+bool TSyncthingGroup::Start()
 {
-    FSides[0].Home = FHomes.filePath("first");
-    FSides[1].Home = FHomes.filePath("second");
-    for (TSide &side : FSides)
-        if (!Generate(side))
+    for (std::size_t i = 0; i < FSides.size(); ++i) {
+        FSides[i].Home = FHomes.filePath(QStringLiteral("side%1").arg(i));
+        if (!Generate(FSides[i]))
             return false;
+    }
     for (TSide &side : FSides) {
         WriteConfig(side);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -127,39 +132,48 @@ bool TSyncthingPair::Start()
         environment.insert("STNORESTART", "1");
         side.Process.setProcessEnvironment(environment);
         side.Process.setProcessChannelMode(QProcess::MergedChannels);
-        side.Process.start(Syncthing(), {"serve", "--home=" + side.Home, "--no-browser", "--no-restart",
-                                         "--no-upgrade", "--gui-address=127.0.0.1:" + QString::number(side.GuiPort)});
+        side.Process.start(Syncthing(),
+                           {"serve", "--home=" + side.Home, "--no-browser", "--no-restart", "--no-upgrade",
+                            "--gui-address=127.0.0.1:" + QString::number(side.GuiPort)});
         if (!side.Process.waitForStarted(10000))
             return false;
     }
-    return WaitUntil([this] { return IsConnected(FSides[0]) && IsConnected(FSides[1]); });
+    return WaitUntil([this] {
+        return std::all_of(FSides.begin(), FSides.end(), [this](const TSide &side) { return IsConnected(side); });
+    });
 }
 
-QByteArray TSyncthingPair::Rest(const TSide &side, const QString &method, const QString &path) const
+QByteArray TSyncthingGroup::Rest(const TSide &side, const QString &method, const QString &path) const
 {
     QProcess curl;
-    curl.start("curl", {"-s", "-X", method, "-H", "X-API-Key: " + FApiKey,
-                        QStringLiteral("http://127.0.0.1:%1%2").arg(side.GuiPort).arg(path)});
+    curl.start("curl",
+               {"-s", "-X", method, "-H", "X-API-Key: " + FApiKey,
+                QStringLiteral("http://127.0.0.1:%1%2").arg(side.GuiPort).arg(path)});
     curl.waitForFinished(5000);
     return curl.readAllStandardOutput();
 }
 
-bool TSyncthingPair::IsConnected(const TSide &side) const
+bool TSyncthingGroup::IsConnected(const TSide &side) const
 {
-    const TSide &other = &side == &FSides[0] ? FSides[1] : FSides[0];
     const QJsonObject connections
         = QJsonDocument::fromJson(Rest(side, "GET", "/rest/system/connections")).object()["connections"].toObject();
-    return connections[other.Id].toObject()["connected"].toBool();
+    return std::all_of(FSides.begin(), FSides.end(), [&](const TSide &other) {
+        return &other == &side || connections[other.Id].toObject()["connected"].toBool();
+    });
 }
 
-bool TSyncthingPair::Pause(bool paused)
+bool TSyncthingGroup::Pause(bool paused)
 {
     for (const TSide &side : FSides)
         Rest(side, "POST", paused ? "/rest/system/pause" : "/rest/system/resume");
-    return WaitUntil([&] { return IsConnected(FSides[0]) != paused && IsConnected(FSides[1]) != paused; });
+    // Paused, no side reaches every other one; resumed, every side does.
+    return WaitUntil([&] {
+        return std::all_of(FSides.begin(), FSides.end(),
+                           [&](const TSide &side) { return paused ? !IsConnected(side) : IsConnected(side); });
+    });
 }
 
-bool TSyncthingPair::WaitUntil(const std::function<bool()> &done, int timeoutMs)
+bool TSyncthingGroup::WaitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -171,7 +185,7 @@ bool TSyncthingPair::WaitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-QString TSyncthingPair::Log()
+QString TSyncthingGroup::Log()
 {
     QString log;
     for (TSide &side : FSides) {

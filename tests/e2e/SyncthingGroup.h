@@ -3,27 +3,30 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <vector>
 
-// Two Syncthing instances on this machine, as two machines would run them: each with a home
-// folder of its own (made here), reachable on loopback addresses only, with no discovery, relays
-// or reports, sharing one folder between the two folders given. Started and stopped by the test.
-class TSyncthingPair
+// Syncthing instances on this machine, one per folder given, as that many machines would run
+// them: each with a home folder of its own (made here), reachable on loopback addresses only,
+// with no discovery, relays or reports, sharing one folder among the folders given. Started and
+// stopped by the test. Each keeps at most maxConflicts conflict copies of a file (-1: all).
+class TSyncthingGroup
 {
 public:
-    TSyncthingPair(const QString &first, const QString &second);
-    ~TSyncthingPair();
+    explicit TSyncthingGroup(const QStringList &folders, int maxConflicts = 10);
+    ~TSyncthingGroup();
 
     static bool IsInstalled();
-    // Both running and connected to each other.
+    // All running and connected to each other.
     bool Start();
-    // Pauses or resumes the connection on both sides, and waits until it is down or up again.
+    // Pauses or resumes the connections on every side, and waits until they are down or up again.
     bool Pause(bool paused);
     // Whether done came true within the time, asked again every 100 ms.
     static bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 30000);
-    // What the two instances wrote, for a failure's message.
+    // What the instances wrote, for a failure's message.
     QString Log();
 
 private:
@@ -41,9 +44,11 @@ private:
     bool Generate(TSide &side);
     void WriteConfig(const TSide &side);
     QByteArray Rest(const TSide &side, const QString &method, const QString &path) const;
+    // Whether the side is connected to every other one.
     bool IsConnected(const TSide &side) const;
 
     QTemporaryDir FHomes;
-    TSide FSides[2];
+    std::vector<TSide> FSides;
     QString FApiKey;
+    int FMaxConflicts;
 };
