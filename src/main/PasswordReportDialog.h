@@ -20,7 +20,9 @@ class TfrmMain;
 // "Password Report" (Ctrl+R): the entries whose passwords to change, worst first, each with its
 // reasons (weak, reused, breached). The findings are made in the background from a copy of the
 // passwords in guarded memory, with a progress bar; the window goes on meanwhile. Enter or a
-// double-click on an entry picks it in the main window, the focus in its password. The breach
+// double-click on an entry picks it in the main window, the focus in its password. The report
+// opens beside the main window where the screen has room, never over the editor; a pick that
+// finds it over the editor moves it aside, or minimises it when there is no room. The breach
 // list (a file or a folder of range files) is chosen once and kept in the window's settings.
 class TfrmReport : public QDialog
 {
