@@ -9,7 +9,8 @@
 
 // Two Syncthing instances on this machine, as two machines would run them: each with a home
 // folder of its own (made here), reachable on loopback addresses only, with no discovery, relays
-// or reports, sharing one folder between the two folders given. Started and stopped by the test.
+// or reports, sharing one folder between the two folders given (their lock and socket files
+// ignored, unless a folder holds a .stignore already). Started and stopped by the test.
 class TSyncthingPair
 {
 public:
