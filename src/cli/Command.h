@@ -26,7 +26,7 @@ QList<TCommand> ReadingCommands(); // ls, show, totp, info (Reading.cpp)
 QList<TCommand> EditingCommands(); // add, edit, rm, generate (Editing.cpp)
 QList<TCommand> TransferCommands(); // import, export (Transfer.cpp)
 QList<TCommand> ClipCommands(); // clip (Clip.cpp)
-QList<TCommand> VaultCommands(); // passwd, seal, unseal, merge (VaultCommands.cpp)
+QList<TCommand> VaultCommands(); // passwd, seal, unseal, merge, stignore (VaultCommands.cpp)
 QList<TCommand> CheckCommands(); // check (Check.cpp)
 
 // Helpers for the commands.

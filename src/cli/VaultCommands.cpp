@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// passwd, seal and unseal: what the window's Ctrl+G and Ctrl+E do; merge: what it does with a conflict copy.
+// passwd, seal and unseal: what the window's Ctrl+G and Ctrl+E do; merge: what it does with a conflict copy;
+// stignore: what a sync tool is to leave where it is.
 #include "Command.h"
 #include "Terminal.h"
 #include "TerminalNewPrompt.h"
@@ -112,6 +113,33 @@ int Merge(const QCommandLineParser &parser, TVault &vault)
     return 0;
 }
 
+// A file name as a Syncthing ignore pattern matches it alone: its wildcard and escape characters escaped.
+QString IgnorePattern(const QString &name)
+{
+    QString pattern;
+    for (const QChar c : name) {
+        if (QStringView(u"\\*?[]{}").contains(c))
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// The lines of a Syncthing .stignore in the vault's folder: the profile file, the key file and the
+// profile file's conflict copies travel; everything else there (the programs of a per-user
+// install, the lock, the socket, copies left by killed writes) stays on this machine.
+int SyncIgnore(const QCommandLineParser &, TVault &vault)
+{
+    const QFileInfo profile(vault.ProfilePath());
+    Print(QStringLiteral("// %1/.stignore: only the vault's files travel\n").arg(profile.absolutePath())
+          + QStringLiteral("!/%1\n").arg(IgnorePattern(profile.fileName()))
+          + QStringLiteral("!/%1\n").arg(IgnorePattern(QFileInfo(vault.KeyPath()).fileName()))
+          + QStringLiteral("!/%1.sync-conflict-*.%2\n")
+                .arg(IgnorePattern(profile.completeBaseName()), IgnorePattern(profile.suffix()))
+          + QStringLiteral("*\n"));
+    return 0;
+}
+
 } // namespace
 
 QList<TCommand> VaultCommands()
@@ -137,5 +165,9 @@ QList<TCommand> VaultCommands()
                  {QStringLiteral("dry-run"), QStringLiteral("Prints what it would change; writes nothing.")});
          },
          Merge},
+        {QStringLiteral("stignore"),
+         QStringLiteral("Prints the lines of a Syncthing .stignore for the vault's folder: only the vault's files "
+                        "travel, not the programs beside them."),
+         QString(), none, SyncIgnore},
     };
 }

@@ -6,7 +6,7 @@ _hollyvane_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="ls show totp add edit rm clip generate import export passwd seal unseal merge check info"
+    local commands="ls show totp add edit rm clip generate import export passwd seal unseal merge stignore check info"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in

@@ -265,6 +265,7 @@ void TfrmMain::FormShow()
     FFollower = new TVaultFollower(this);
     // The title holds the focus: typing starts a title.
     eTitle->setFocus();
+    CatchAtEdge([this] { OfferDraft(); }); // a draft that cannot be removed says why, and stays for the next start
 }
 
 int TfrmMain::LoadCatalogue()
@@ -469,6 +470,7 @@ void TfrmMain::RestartIdleTimer(int interval)
 
 void TfrmMain::Timer1Timer()
 {
+    KeepDraft();
     ExitProcess(100);
 }
 

@@ -28,6 +28,7 @@ class TWindowSettings;
 class TSecretClipboard;
 class TStatusLine;
 class TVaultFollower;
+struct TDraft;
 struct TRecord;
 
 // The main window: the sorted list of titles on the left, the editor for one entry on the
@@ -136,6 +137,11 @@ private:
     // In UnsavedEdit.cpp: before the editor's content goes, an edit that Save would store is
     // asked about. True when the window may go on (nothing to store, discarded or stored).
     bool SettleEdit();
+    // At the idle end, an edit that Save would store is kept in the vault as its draft; after the
+    // next unlock the draft is offered once, and restored into the editor when the answer is Yes.
+    void KeepDraft();
+    void OfferDraft();
+    void ShowDraft(const TDraft &draft);
     void SetStayOnTop(bool onTop);
     void CopyField(const QLineEdit *field, const QString &what);
     void MaskPassword();

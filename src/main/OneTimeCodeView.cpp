@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int PanelHeight = 24;
 const QString NoKey = QStringLiteral("This entry's notes hold no one-time code key");
 
 // Erases the texts where they are kept before they go.

@@ -23,6 +23,9 @@ class TOneTimeCodeView : public QObject
     Q_OBJECT
 
 public:
+    // The room the code's field takes at the top of the notes.
+    static constexpr int PanelHeight = 24;
+
     TOneTimeCodeView(TfrmMain *window, TSecretClipboard *clipboard);
 
     // Ctrl+Shift+T: the code through the protected clipboard.

@@ -12,18 +12,22 @@
 #include "iDat.h"
 
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,8 +48,46 @@ QString Checking(int passwords)
     return QStringLiteral("Checking %1…").arg(Plural(passwords, QStringLiteral("password")));
 }
 
+// The main window's editor on the screen: the window's right part, from the box of the user
+// name and password on.
+QRect EditorArea(const TfrmMain &window)
+{
+    const QRect frame = window.frameGeometry();
+    const int left = window.mapToGlobal(window.Box->geometry().topLeft()).x();
+    return QRect(QPoint(left, frame.top()), frame.bottomRight());
+}
+
+// The report moved where it covers none of the editor and the screen has room for it whole: right
+// of the window, else left of it, else against the screen's left edge (over the list). False,
+// and the report where it was, when there is no such place.
+bool PlaceBeside(QWidget &report, const TfrmMain &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return false;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const auto margins = [](const QRect &outer, const QRect &inner) {
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    // Before its first showing the report is framed as the window is.
+    const QSize size = report.size().grownBy(report.isVisible() ? margins(report.frameGeometry(), report.geometry())
+                                                                : margins(frame, window.geometry()));
+    const int top = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - size.height()));
+    for (const int left : {frame.right() + 1, frame.left() - size.width(), room.left()}) {
+        const QRect place(QPoint(left, top), size);
+        if (room.contains(place) && !place.intersects(EditorArea(window))) {
+            report.move(place.topLeft()); // a window's position is its frame's
+            return true;
+        }
+    }
+    return false;
+}
+
 // The entry of this record number picked in the main window as a click on its line picks it
-// (the search emptied first when it hides the line), the focus in its password.
+// (the search emptied first when it hides the line), the focus in its password; the report
+// steps aside from the editor, or is minimised where the screen has no room beside it.
 void PickEntry(TfrmMain &window, int recNo)
 {
     if (!window.eSearch->text().isEmpty())
@@ -60,6 +102,9 @@ void PickEntry(TfrmMain &window, int recNo)
             window.PlacesClick(); // the editor may hold something else since
         break;
     }
+    QWidget &report = *window.findChild<TfrmReport *>();
+    if (report.frameGeometry().intersects(EditorArea(window)) && !PlaceBeside(report, window))
+        report.showMinimized();
     window.raise();
     window.activateWindow();
     if (!window.FIsNew && window.FRecNo == recNo)
@@ -254,7 +299,9 @@ void ShowPasswordReport(TfrmMain &window)
         const TRecordStore store(ini, *dmiDat, window.FSeed, window.FDimmer);
         report->Run(TPasswordSet::Read(store, store.ScanCatalogue()));
     }
-    report->show();
+    if (!report->isVisible())
+        PlaceBeside(*report, window);
+    report->showNormal(); // also when a pick has minimised it
     report->raise();
     report->activateWindow();
 }

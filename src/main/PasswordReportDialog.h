@@ -31,7 +31,9 @@ struct TReportOutcome
 // passwords in guarded memory, with a progress bar; the window goes on meanwhile. The breach list
 // is opened and checked in the background too, so a list on a slow or hung disk cannot stop the
 // window. Enter or a double-click on an entry picks it in the main window, the focus in its
-// password. The breach list (a file or a folder of range files) is chosen once and kept in the
+// password. The report opens beside the main window where the screen has room, never over the
+// editor; a pick that finds it over the editor moves it aside, or minimises it when there is no
+// room. The breach list (a file or a folder of range files) is chosen once and kept in the
 // window's settings.
 class TfrmReport : public QDialog
 {

@@ -85,9 +85,10 @@ void TProtectionIndicator::Show(TProtection protection)
     const TLook look = LookOf(protection);
     const QString word = QString::fromLatin1(look.Word);
     const QString tip = QString::fromLatin1(look.ToolTip);
-    lblIcon->setPixmap(Padlock(look.Colour, look.Open));
     lblWord->setText(word);
     SetTextColour(lblWord, look.Colour);
+    // The padlock in the word's colour, which stands out from the bottom line in any palette.
+    lblIcon->setPixmap(Padlock(lblWord->palette().color(QPalette::WindowText), look.Open));
     for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(lblWord)}) {
         widget->setToolTip(tip);
         widget->setAccessibleName(QStringLiteral("Vault protection: ") + word);

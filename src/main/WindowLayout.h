@@ -37,6 +37,13 @@ public:
 
     // A control follows the window by these shares from where it is now.
     void Follow(QWidget *control, TShares shares);
+    // Where the window is lower than the form, this control of the window gives up to pixels of
+    // its height first (after the controls named before it): what lies below its bottom edge moves
+    // up with that edge, what reaches down to it shrinks, and the shares take only the rest of
+    // the shortfall.
+    void GiveHeightFirst(QWidget *control, int pixels);
+    // The most the window may shrink below the form.
+    void SetMaxShrink(const QSize &most) { FMaxShrink = most; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -52,15 +59,27 @@ private:
     };
     void Place(QWidget *control, const QRect &base, TShares shares) const;
 
+    // Once the window manager has framed the window: the frame moved into the screen's room.
+    void KeepOnScreen();
+    static constexpr int PlacingMs = 500;
+
     QWidget *FWindow;
     QSize FBase;
-    // The most the window may shrink below the form: the notes keep two lines, the fields room
-    // for a title.
-    static constexpr QSize MaxShrink{200, 56};
+    QSize FMaxShrink {200, 56};
     std::vector<TControl> FControls;
+    struct TGiver
+    {
+        QWidget *Widget;
+        int Pixels;
+        int Edge; // its bottom edge in the form
+    };
+    std::vector<TGiver> FGivers;
+    bool FPlaced = false; // kept on the screen since the last showing
 };
 
 // The main window from its form: resizable from the form's size up, the list and the notes
-// taking the extra height, list and editor sharing the extra width.
+// taking the extra height, list and editor sharing the extra width. On a screen lower than the
+// form, Go To Site gives its height first (down to a button's), then the list, the box and the
+// notes, which keep three lines under the one-time code's field.
 // Returns the layout, for the controls the form does not hold.
 TWindowLayout *LayOutMainWindow(QWidget *window, Ui::TfrmMain &ui);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FocusRing.h"
 
+#include "Legibility.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
@@ -40,7 +42,13 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(parentWidget()->palette().color(QPalette::Highlight), 2));
+        // The highlight, made to stand out from what the control is drawn on: a field's base for a
+        // button inside a field, else the window.
+        const QWidget *control = parentWidget();
+        const bool inField = control->parentWidget() && control->parentWidget()->inherits("QLineEdit");
+        const QPalette &palette = control->palette();
+        const QColor background = palette.color(inField ? QPalette::Base : QPalette::Window);
+        painter.setPen(QPen(Legible(palette.color(QPalette::Highlight), background, GraphicContrast), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }

@@ -477,6 +477,29 @@ void TIniFile::DeleteBytes(QByteArrayView section, QByteArrayView ident)
     FModified = true;
 }
 
+void TIniFile::EraseSection(const QString &section)
+{
+    QVarLengthArray<char, 64> buffer;
+    const QByteArrayView name = NarrowName(section, buffer);
+    BuildTable();
+    const qsizetype index = SectionIndex(name);
+    if (index < 0)
+        return;
+    TArenaText &text = WrittenText(index);
+    FArena.Replace(text, 0, text.Size, {});
+    FSections[index].FirstOfName = false;
+    FSectionIndex.remove(TSectionName(name));
+    for (qsizetype later = index + 1; later < qsizetype(FSections.size()); ++later) {
+        const std::optional<THeader> header = NextHeader(SectionBytes(later), 0);
+        if (header && SameName(header->Name, name)) {
+            FSections[later].FirstOfName = true;
+            FSectionIndex.insert(TSectionName(FAddedNames.emplace_back(header->Name.toByteArray())), later);
+            break;
+        }
+    }
+    FModified = true;
+}
+
 QList<QByteArray> TIniFile::SectionNames() const
 {
     BuildTable();

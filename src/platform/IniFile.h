@@ -47,6 +47,9 @@ public:
     void WriteInteger(const QString &section, const QString &ident, int value);
     // Removes the key's line; nothing happens when there is no such key.
     void DeleteKey(const QString &section, const QString &ident);
+    // Removes the section, its header and every line up to the next header; nothing happens when
+    // there is no such section. A later section of the same name is the one read from then on.
+    void EraseSection(const QString &section);
     // The names of the sections in file order, of two with one name the first only.
     QList<QByteArray> SectionNames() const;
 

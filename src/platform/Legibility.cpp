@@ -32,14 +32,14 @@ double ContrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor Legible(const QColor &colour, const QColor &background)
+QColor Legible(const QColor &colour, const QColor &background, double contrast)
 {
-    if (ContrastRatio(colour, background) >= LegibleContrast)
+    if (ContrastRatio(colour, background) >= contrast)
         return colour;
     const QColor far = Luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
     for (int step = 1; step <= 20; ++step) {
         const QColor blended = Blend(colour, far, step / 20.0);
-        if (ContrastRatio(blended, background) >= LegibleContrast)
+        if (ContrastRatio(blended, background) >= contrast)
             return blended;
     }
     return far;

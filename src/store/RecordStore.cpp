@@ -530,6 +530,48 @@ void TRecordStore::WriteNarrow(QByteArrayView section, const TNarrowRecord &reco
     FIni.WriteBytes(section, "eN", FEnciphered);
 }
 
+void TRecordStore::WriteDraft(const TDraft &draft)
+{
+    if (!TdmiDat::IsPasswordSet(FSeed, FDimmer))
+        return;
+    const QByteArray section = ToNarrow(Profile::DraftSection);
+    FIni.EraseSection(Profile::DraftSection); // the keys in their order, whatever was there
+    FIni.WriteInteger(Profile::DraftSection, QStringLiteral("Of"), draft.RecNo);
+    const TRecord &r = draft.Record;
+    const QByteArray title = ToNarrow(r.Title);
+    const QByteArray link = ToNarrow(r.Link);
+    const QByteArray name = ToNarrow(r.Name);
+    const QByteArray pass = ToNarrow(r.Pass);
+    const QByteArray notes = ToNarrow(r.Notes);
+    WriteNarrow(section, {title, link, name, pass, notes, FreshKeyByte()}, false);
+}
+
+std::optional<TDraft> TRecordStore::ReadDraft() const
+{
+    if (!HasDraft() || !TdmiDat::IsPasswordSet(FSeed, FDimmer))
+        return std::nullopt;
+    const QByteArray section = ToNarrow(Profile::DraftSection);
+    if (ReadKeyByte(FIni.ReadBytes(section, "eA")) == 0) // a draft is never plain
+        return std::nullopt;
+    bool isText = true;
+    const TNarrowRecord r = ReadNarrow(section, isText);
+    if (!isText)
+        return std::nullopt;
+    const int recNo = FIni.ReadInteger(Profile::DraftSection, QStringLiteral("Of"), TDraft::NewEntry);
+    return TDraft {{ToWide(r.Title), ToWide(r.Link), ToWide(r.Name), ToWide(r.Pass), ToWide(r.Notes), 0},
+                   recNo < 0 ? TDraft::NewEntry : recNo};
+}
+
+bool TRecordStore::HasDraft() const
+{
+    return FIni.ReadBytes(ToNarrow(Profile::DraftSection), "eA").has_value();
+}
+
+void TRecordStore::DeleteDraft()
+{
+    FIni.EraseSection(Profile::DraftSection);
+}
+
 int TRecordStore::NextRecordNumber(int from) const
 {
     int n = from;
@@ -643,6 +685,11 @@ bool TRecordStore::ReencipherAll(const TdmiDat &next, int nextSeed, int nextDimm
         if (mark)
             target.WriteMark(section, *mark);
     }
+    // The draft goes over to the new key too; one that does not read stays behind no longer.
+    if (const std::optional<TDraft> draft = ReadDraft())
+        target.WriteDraft(*draft);
+    else
+        DeleteDraft();
     return true;
 }
 

@@ -26,6 +26,8 @@ inline const QString LineJoiner = QStringLiteral("$$CR$$");
 inline const QString EndMarker = QStringLiteral("QQQQQ");
 inline const QString Notice = QStringLiteral("DO NOT TAMPER WITH THIS DATABLOCK !!!!");
 inline const QString VerifierKey = QStringLiteral("Verifier");
+// The edit the idle end left unsaved: a section of its own, which the Windows program never reads.
+inline const QString DraftSection = QStringLiteral("Hollyvane-Draft");
 constexpr int DefaultTimeout = 300000;
 constexpr int ListTitleWidth = 80;
 // The notes the window holds, line breaks ("\n") included.
@@ -56,6 +58,15 @@ struct TRecord
     QString Pass;
     QString Notes;
     int Key = 0;
+};
+
+// An edit of an entry that was not saved: the entry's fields as the editor held them, and the
+// record number of the entry it changes (NewEntry for one not yet stored).
+struct TDraft
+{
+    static constexpr int NewEntry = -1;
+    TRecord Record;
+    int RecNo = NewEntry;
 };
 
 struct TSetup
@@ -104,6 +115,16 @@ public:
     // Marks the entry deleted: the deleted marker as its title, plain, every other field empty.
     void DeleteRecord(const QString &section);
 
+    // The draft in its own section: the record number of its entry under "Of", then the keys of an
+    // entry, every field enciphered as an entry's under a fresh key byte. Only a vault with a
+    // password keeps one (a draft is never stored plain): without one, nothing is written.
+    void WriteDraft(const TDraft &draft);
+    // The draft the file holds; nullopt when there is none, or when it does not decipher to text
+    // with this store's key (the password was changed without it).
+    std::optional<TDraft> ReadDraft() const;
+    bool HasDraft() const;
+    void DeleteDraft();
+
     // The first free record number from `from` on: one whose entry is missing or deleted.
     int NextRecordNumber(int from = 0) const;
     // previous is an earlier scan's lines, in file order: the lines that are equal share their text.
@@ -120,7 +141,7 @@ public:
     // entry at a time is deciphered, into guarded memory that the next one reuses. When a field of
     // an entry that is not deleted does not decipher to text (a control character other than tab),
     // it stops and returns false: the profile file object then holds part of the change, and is
-    // not to be written.
+    // not to be written. The draft goes over with the entries; one that does not read is dropped.
     bool ReencipherAll(const TdmiDat &next, int nextSeed, int nextDimmer);
 
     // An entry as a merge sees it.

@@ -631,7 +631,7 @@ private slots:
         TRun run = Cli({"--help"}, {});
         QCOMPARE(run.Code, 0);
         for (const char *command : {"ls", "show", "totp", "add", "edit", "rm", "clip", "generate", "import", "export",
-                                    "passwd", "seal", "unseal", "merge", "info"})
+                                    "passwd", "seal", "unseal", "merge", "stignore", "info"})
             QVERIFY2(run.Out.contains(QString("  %1 ").arg(command)), command);
         run = Cli({"show", "--help"}, {});
         QCOMPARE(run.Code, 0);
@@ -639,7 +639,7 @@ private slots:
         QVERIFY(run.Out.contains("--show-password"));
         // Every help fits a terminal of 80 columns.
         for (const QString command : {"", "ls", "show", "totp", "add", "edit", "rm", "clip", "generate", "import",
-                                      "export", "passwd", "seal", "unseal", "merge", "info"}) {
+                                      "export", "passwd", "seal", "unseal", "merge", "stignore", "info"}) {
             run = Cli(command.isEmpty() ? QStringList {"--help"} : QStringList {command, "--help"}, {});
             QCOMPARE(run.Code, 0);
             for (const QString &line : run.Out.split(u'\n'))

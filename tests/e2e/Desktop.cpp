@@ -222,6 +222,7 @@ void TProgram::Start(const QStringList &arguments, qint64 fileSizeLimit)
     env.remove("QT_QPA_PLATFORM");
     env.insert("XDG_CONFIG_HOME", FFolder.filePath("config")); // the window's settings, for this program's runs
     env.insert("XDG_DATA_HOME", FFolder.filePath("data"));
+    env.insert(FEnvironment);
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(QDir::tempPath()); // the files follow the executable, not the working folder
     process->start(FFolder.filePath("app/hollyvane"), arguments);

@@ -69,6 +69,8 @@ public:
     QString KeyPath() const { return Folder() + "/hollyvane.dat"; }
     QString LockPath() const { return Folder() + "/hollyvane.lock"; }
 
+    // A variable for the program's later runs, beside the display's environment.
+    void SetEnvironment(const QString &name, const QString &value) { FEnvironment.insert(name, value); }
     // Starts one more run of the program; the calls below concern the latest one. A file-size
     // limit (bytes) makes every larger write of the run fail.
     void Start(const QStringList &arguments = {}, qint64 fileSizeLimit = 0);
@@ -85,5 +87,6 @@ private:
 
     const TDesktop &FDesktop;
     QTemporaryDir FFolder;
+    QProcessEnvironment FEnvironment;
     std::vector<std::unique_ptr<QProcess>> FProcesses;
 };

@@ -82,10 +82,10 @@ void TSyncthingGroup::WriteConfig(const TSide &side)
                        .arg(each.ListenPort);
         folderDevices += QStringLiteral("<device id=\"%1\"></device>").arg(each.Id);
     }
-    // The program's lock and socket stay on their machine.
+    // The program's lock and socket stay on their machine, unless the test wrote ignore lines of its own.
     QFile ignore(side.Folder + "/.stignore");
-    ignore.open(QIODevice::WriteOnly);
-    ignore.write("hollyvane.lock\nhollyvane.socket\n");
+    if (!ignore.exists() && ignore.open(QIODevice::WriteOnly))
+        ignore.write("hollyvane.lock\nhollyvane.socket\n");
     QDir(side.Folder).mkdir(".stfolder");
     const QString config = QStringLiteral(R"(<configuration version="36">
 <folder id="hollyvane" label="Hollyvane" path="%1" type="sendreceive" rescanIntervalS="2"

@@ -11,8 +11,9 @@
 
 // Syncthing instances on this machine, one per folder given, as that many machines would run
 // them: each with a home folder of its own (made here), reachable on loopback addresses only,
-// with no discovery, relays or reports, sharing one folder among the folders given. Started and
-// stopped by the test. Each keeps at most maxConflicts conflict copies of a file (-1: all).
+// with no discovery, relays or reports, sharing one folder among the folders given (their lock
+// and socket files ignored, unless a folder holds a .stignore already). Started and stopped by
+// the test. Each keeps at most maxConflicts conflict copies of a file (-1: all).
 class TSyncthingGroup
 {
 public:

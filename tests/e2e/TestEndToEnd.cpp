@@ -11,6 +11,7 @@
 #include "iDat.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -143,6 +144,24 @@ private:
         const QImage image = Grab(window);
         return image.copy(4, image.height() - 16, image.width() - 4 - 160, 16);
     }
+    // Where a window is on the screen: its client area, or with the window manager's frame.
+    QRect Client(const QString &window)
+    {
+        const QString info = D().Run("xwininfo", {"-id", window});
+        const auto number = [&](const QString &label) {
+            return QRegularExpression(label + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
+        };
+        return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                     number("Height"));
+    }
+    QRect Frame(const QString &window)
+    {
+        const QStringList extents
+            = D().Run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}).section(u'=', 1).split(u',');
+        return Client(window).marginsAdded(QMargins(extents.value(0).toInt(), extents.value(2).toInt(),
+                                                    extents.value(1).toInt(), extents.value(3).toInt()));
+    }
+
     // Nothing drawn: every pixel the same.
     static bool IsBlank(const QImage &image)
     {
@@ -493,6 +512,74 @@ private slots:
         D().Keys(window, {"End"});
         QCOMPARE(D().WaitForWindow("Hollyvane", 3000), window);
         QVERIFY(D().WaitForWindowMatching(CountingDown, 2000).isEmpty()); // 4 seconds to go before the next
+        CloseMainWindow(0);
+    }
+
+    // The idle end keeps an unsaved edit as a draft in the vault, never in plain text; the next
+    // start offers it after the unlock, and Yes puts it back into the editor for Save.
+    void IdleEndKeepsTheEditForTheNextStart()
+    {
+        WriteVault({"Example bank"}, 6000);
+        P().Start();
+        Unlock(FPassword);
+        QString window = D().WaitForWindowMatching(CountingDown);
+        QVERIFY(!window.isEmpty());
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        D().Click(window, LinkField.x(), LinkField.y());
+        D().Keys(window, {"End"});
+        D().Type(window, "/login");
+        QCOMPARE(P().WaitForExit(15000), 100);
+        const QByteArray kept = ReadBytes(P().IniPath());
+        QVERIFY(kept.contains("\r\n[Hollyvane-Draft]\r\n"));
+        QVERIFY(!kept.contains("login"));
+
+        P().Start();
+        Unlock(FPassword);
+        const QString box = D().WaitForWindow("Confirm");
+        QVERIFY2(!box.isEmpty(), "the draft was not offered");
+        D().Keys(box, {"Return"}); // Yes, the default
+        QVERIFY(D().WaitUntilGone("Confirm"));
+        window = D().WaitForWindowMatching(CountingDown);
+        D().Keys(window, {"ctrl+s"});
+        QCOMPARE(P().WaitForExit(15000), 100);
+        QCOMPARE(ReadVault(FPassword).value(0).Link, QStringLiteral("https://example.com/0/login"));
+        QVERIFY(!ReadBytes(P().IniPath()).contains("[Hollyvane-Draft]")); // offered once, nothing left to keep
+    }
+
+    // At twice the scale on the 1280×800 screen (640×400 in the program's own pixels) the window's
+    // frame lies inside the screen, its title bar and its bottom line in view.
+    void DoubleScaleKeepsTheWindowOnTheScreen()
+    {
+        WriteVault({"Example bank"});
+        P().SetEnvironment("QT_SCALE_FACTOR", "2");
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        QTRY_VERIFY2(QRect(0, 0, 1280, 800).contains(Frame(window)), qPrintable(QDebug::toString(Frame(window))));
+        QVERIFY(Frame(window).height() > 700);
+        CloseMainWindow(0);
+    }
+
+    // The password report opens beside the main window, not over its editor (the window's right
+    // part, from the box of the user name on), and stays off it when Enter picks an entry.
+    void ReportOpensBesideTheWindow()
+    {
+        WriteVault({"Example bank", "Mail account"}); // weak passwords: the report lists both
+        P().Start();
+        Unlock(FPassword);
+        const QString window = MainWindow();
+        D().Keys(window, {"ctrl+r"});
+        const QString report = D().WaitForWindow("Password Report");
+        QVERIFY2(!report.isEmpty(), "no report");
+        const auto editor
+            = [&] { return Frame(window).adjusted(274 + Client(window).x() - Frame(window).x(), 0, 0, 0); };
+        QTRY_VERIFY2(!Frame(report).intersects(editor()),
+                     qPrintable(QDebug::toString(Frame(report)) + " over " + QDebug::toString(editor())));
+        QVERIFY(QRect(0, 0, 1280, 800).contains(Frame(report)));
+        QTest::qWait(500); // the findings made, the first one current
+        D().Keys(report, {"Return"});
+        QTRY_COMPARE(D().ActiveWindow(), window);
+        QVERIFY(!Frame(report).intersects(editor()));
         CloseMainWindow(0);
     }
 

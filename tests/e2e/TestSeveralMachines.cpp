@@ -14,10 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <cstdio>
+#include <utility>
 
 using namespace TestSupport;
 
@@ -276,13 +278,28 @@ private slots:
 
     // Two machines on one: two programs, each in its own folder, which two Syncthing instances
     // share. An entry saved on one side shows in the other's running window; entries saved on
-    // both sides while the sync is paused come together in a merge, nothing lost.
+    // both sides while the sync is paused come together in a merge, nothing lost. The first
+    // folder holds the programs too, as a per-user install's does; with the lines that
+    // `hollyvane-cli stignore` prints as .stignore on both sides, only the vault travels.
     void TwoMachinesUnderSyncthing()
     {
         TSyncthingGroup pair({P().Folder(), FOther->Folder()});
         if (!pair.IsInstalled())
             QSKIP("syncthing is not installed (apt install syncthing): the real engine is not tested");
         WriteVault(P().Folder(), {"Bank account"});
+        for (const auto &[from, name] : {std::pair {HOLLYVANE_EXE, "hollyvane"},
+                                         {HOLLYVANE_CLI, "hollyvane-cli"},
+                                         {HOLLYVANE_CLIP, "hollyvane-cli-clip.so"}})
+            QVERIFY(QFile::copy(from, P().Folder() + "/" + name));
+        for (TProgram *program : {&P(), FOther.get()}) {
+            QProcess cli;
+            cli.start(HOLLYVANE_CLI, {"--profile", program->IniPath(), "stignore"});
+            QVERIFY(cli.waitForFinished(10000));
+            QCOMPARE(cli.exitCode(), 0);
+            WriteBytes(program->Folder() + "/.stignore", cli.readAllStandardOutput());
+        }
+        const QStringList othersOwn
+            = QDir(FOther->Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QVERIFY2(pair.Start(), qPrintable(pair.Log()));
         QVERIFY2(pair.WaitUntil([&] { return Listing(FOther->Folder()).size() == 1; }), qPrintable(pair.Log()));
         const QString first = StartAndUnlock(P());
@@ -335,6 +352,13 @@ private slots:
         CloseDecliningLateCopies(*FOther, second);
         QCOMPARE(titles(P().Folder()), all);
         QCOMPARE(titles(FOther->Folder()), all);
+
+        // What arrived on the other side: the vault's two files and conflict copies, nothing else.
+        QStringList arrived = QDir(FOther->Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        arrived.removeIf([&](const QString &name) {
+            return othersOwn.contains(name) || name == ".stfolder" || name.startsWith("hollyvane.sync-conflict-");
+        });
+        QCOMPARE(arrived, (QStringList {"hollyvane.dat", "hollyvane.ini"}));
     }
 };
 

@@ -65,24 +65,19 @@ public:
         DialogScript::Start();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.filePath("config"))); // the window's settings: fresh
         TestSupport::WriteBytes(KeyPath(), TestSupport::CountingKey());
-        frmMain = new TfrmMain(nullptr, IniPath());
-        frmPass = new TfrmPass;
-        frmNewPass = new TfrmNewPass;
-        dmiDat = new TdmiDat(frmPass, KeyPath(), frmNewPass);
-        dmiDat->SetVaultFile(IniPath());
-        SealedVault::SetKeeper(dmiDat);
+        Create();
     }
     ~TGuiFixture()
     {
-        delete dmiDat;
-        delete frmNewPass;
-        delete frmPass;
-        delete frmMain;
-        dmiDat = nullptr;
-        frmNewPass = nullptr;
-        frmPass = nullptr;
-        frmMain = nullptr;
+        Destroy();
         DialogScript::Reset();
+    }
+
+    // The next start of the program over the same files: the three objects made anew.
+    void Restart()
+    {
+        Destroy();
+        Create();
     }
 
     QString IniPath() const { return FDir.filePath("hollyvane.ini"); }
@@ -162,6 +157,16 @@ public:
         new TDialogAnswerer(frmNewPass, std::move(answer));
     }
 
+    // A vault key of Password and the key file, with low limits (quick to derive).
+    static std::unique_ptr<TVaultKey> LowKey()
+    {
+        const QByteArray keyFile = TestSupport::CountingKey();
+        return TVaultKey::DeriveNew(
+            Password, TKeyFileBytes(reinterpret_cast<const std::uint8_t *>(keyFile.constData()), 256), 1, 8);
+    }
+    // The profile file sealed under LowKey.
+    void SealProfile() { TestSupport::WriteBytes(IniPath(), LowKey()->Seal(IniBytes())); }
+
     // The window's first showing with the stored password typed in.
     void ShowUnlocked()
     {
@@ -188,5 +193,26 @@ public:
     TestSupport::TExitRecorder Exit;
 
 private:
+    void Create()
+    {
+        frmMain = new TfrmMain(nullptr, IniPath());
+        frmPass = new TfrmPass;
+        frmNewPass = new TfrmNewPass;
+        dmiDat = new TdmiDat(frmPass, KeyPath(), frmNewPass);
+        dmiDat->SetVaultFile(IniPath());
+        SealedVault::SetKeeper(dmiDat);
+    }
+    static void Destroy()
+    {
+        delete dmiDat;
+        delete frmNewPass;
+        delete frmPass;
+        delete frmMain;
+        dmiDat = nullptr;
+        frmNewPass = nullptr;
+        frmPass = nullptr;
+        frmMain = nullptr;
+    }
+
     QTemporaryDir FDir;
 };

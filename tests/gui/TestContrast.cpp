@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the window and its dialogs, rendered offscreen under a light and a dark palette,
-// stands out from its background at least 4.5 : 1 (WCAG AA), in each of its states.
+// stands out from its background at least 4.5 : 1 (WCAG AA), in each of its states; the padlock
+// and the focus frames at least 3 : 1.
 #include "GuiFixture.h"
 
 #include "Legibility.h"
@@ -119,6 +120,39 @@ private slots:
         for (const auto &[name, image] : FShots) {
             const double contrast = TextContrast(image);
             QVERIFY2(contrast >= LegibleContrast, qPrintable(QString("%1: %2 : 1").arg(name).arg(contrast, 0, 'f', 2)));
+        }
+    }
+
+    // The padlock of each protection on the bottom line, and the focus frame of the buttons beside
+    // and inside the fields, against what they are drawn on.
+    void GraphicsStandOut_data() { TextStandsOut_data(); }
+    void GraphicsStandOut()
+    {
+        QFETCH(bool, dark);
+        QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+        TGuiFixture f;
+        f.ShowActive({"Bank account"});
+        const auto check = [](const QString &name, double contrast) {
+            QVERIFY2(contrast >= GraphicContrast, qPrintable(QString("%1: %2 : 1").arg(name).arg(contrast, 0, 'f', 2)));
+        };
+        for (TProtection protection : {TProtection::Sealed, TProtection::WindowsFormat, TProtection::NotEnciphered}) {
+            frmMain->Protection->Show(protection);
+            check("padlock: " + frmMain->Protection->lblWord->text(),
+                  TextContrast(frmMain->Protection->lblIcon->grab().toImage()));
+        }
+        QWidget *reveal = nullptr;
+        for (QWidget *button : frmMain->ePass->findChildren<QWidget *>())
+            reveal = reveal ? reveal : (button->accessibleName() == "Show the password" ? button : nullptr);
+        QVERIFY(reveal);
+        for (QWidget *button : {static_cast<QWidget *>(frmMain->sbCopyName), reveal}) {
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            // The frame's pixel on the left edge, against the pixel beside it inside the button, as
+            // drawn over what the button sits on.
+            const QImage image = button->parentWidget()->grab(button->geometry()).toImage();
+            const QColor frame = image.pixelColor(1, image.height() / 2);
+            const QColor inside = image.pixelColor(3, 2);
+            check("focus frame of " + button->accessibleName(), ContrastRatio(frame, inside));
         }
     }
 };

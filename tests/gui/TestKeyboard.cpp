@@ -357,6 +357,32 @@ private slots:
         QVERIFY(window.contains(frmMain->Places->geometry()));
     }
 
+    // At twice the scale on a 1280×800 screen the room is 640×400 less the title bar: the window
+    // fits it, the buttons giving their height first, and the notes of an entry with a one-time code
+    // keep three lines under the code.
+    void NotesKeepThreeLinesAtDoubleScale()
+    {
+        F->ShowActive({"Bank account"});
+        TGuiFixture::Pick(0);
+        frmMain->eNotes->setPlainText("otpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP\nline 1\nline 2\nline 3");
+        TWindowLayout *layout = nullptr;
+        for (QObject *child : frmMain->children())
+            layout = layout ? layout : dynamic_cast<TWindowLayout *>(child);
+        QVERIFY(layout);
+        layout->FitInto(QSize(640, 400 - 24));
+        QCOMPARE(frmMain->height(), 376);
+        const QRect window = frmMain->rect();
+        for (QWidget *control : std::initializer_list<QWidget *> {frmMain->lblStatus, frmMain->Protection,
+                                                                  frmMain->btnGo, frmMain->Places, frmMain->Box})
+            QVERIFY(window.contains(control->geometry()));
+        QVERIFY(frmMain->btnGo->height() >= frmMain->btnSave->height());
+        QVERIFY(frmMain->Box->geometry().bottom() < frmMain->btnSave->geometry().top());
+        QVERIFY(frmMain->btnSave->geometry().bottom() < frmMain->btnGo->geometry().top());
+        QPlainTextEdit *notes = frmMain->eNotes;
+        const int textHeight = notes->viewport()->height() - 2 * int(notes->document()->documentMargin());
+        QVERIFY2(textHeight >= 3 * notes->fontMetrics().lineSpacing(), qPrintable(QString::number(textHeight)));
+    }
+
     // A title too long for the list is elided, with the whole title as its tooltip; a 20-character
     // password fits its field at the smallest size.
     void LongTitlesAndGeneratedPasswordsFit()

@@ -107,6 +107,8 @@ private slots:
         QCOMPARE(frmMain->FRecNo, 1);
         QCOMPARE(frmMain->focusWidget(), frmMain->ePass);
         QVERIFY(Report()->isVisible()); // ready for the next one
+        // This screen has no room beside the window: the report, which covered the editor, is minimised.
+        QVERIFY(Report()->isMinimized());
 
         // A double-click picks too; a click alone does not.
         const QRect mail = findings->visualItemRect(findings->topLevelItem(3));
@@ -115,6 +117,8 @@ private slots:
         QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, mail.center());
         QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Mail account"));
         QCOMPARE(frmMain->FRecNo, 2);
+        QTest::keyClick(frmMain->eTitle, Qt::Key_R, Qt::ControlModifier); // back, as it was
+        QVERIFY(Report()->isVisible() && !Report()->isMinimized());
     }
 
     void BreachListChanged()

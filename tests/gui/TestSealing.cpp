@@ -19,16 +19,9 @@ namespace {
 
 constexpr qsizetype NoFlip = -1000;
 
-std::unique_ptr<TVaultKey> LowKey()
-{
-    const QByteArray keyFile = TestSupport::CountingKey();
-    return TVaultKey::DeriveNew(
-        TGuiFixture::Password, TKeyFileBytes(reinterpret_cast<const std::uint8_t *>(keyFile.constData()), 256), 1, 8);
-}
-
 QByteArray Sealed(const QByteArray &legacy)
 {
-    return LowKey()->Seal(legacy);
+    return TGuiFixture::LowKey()->Seal(legacy);
 }
 
 bool IsSealedFile(const QByteArray &bytes)
@@ -45,7 +38,7 @@ class TestSealing : public QObject
 private:
     std::unique_ptr<TGuiFixture> F;
 
-    void SealProfile() { TestSupport::WriteBytes(F->IniPath(), Sealed(F->IniBytes())); }
+    void SealProfile() { F->SealProfile(); }
     static void Ctrl(Qt::Key key) { QTest::keyClick(frmMain->eTitle, key, Qt::ControlModifier); }
     QString Title(int recNo) const
     {
@@ -113,7 +106,7 @@ private slots:
     {
         F->WriteProfile({"Bank account"});
         const QByteArray filler = "[Filler]\r\n" + QByteArray("k=" + QByteArray(60, 'v') + "\r\n").repeated(600000);
-        const auto key = LowKey();
+        const auto key = TGuiFixture::LowKey();
         TestSupport::WriteBytes(F->IniPath(), key->Seal(F->IniBytes() + filler));
         F->ShowUnlocked();
         QCOMPARE(TGuiFixture::ListTitles(), QStringList {"Bank account"});
@@ -277,7 +270,7 @@ private slots:
         QTest::keyClicks(frmMain->eNotes, " more");
         QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
         QVERIFY(IsSealedFile(F->IniBytes()));
-        QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account", "Mail account"}));
+        QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank account", "Mail account"}));
     }
 
     // The unseal question keeps the vault sealed on Enter; a password longer than the Windows
@@ -424,10 +417,10 @@ private slots:
         SealProfile();
         const QByteArray bytes = F->IniBytes();
         DialogScript::QueueAnswer(mrOk);
-        TGuiFixture::AnswerPasswordDialog(QByteArrayList{"password2", TGuiFixture::Password});
+        TGuiFixture::AnswerPasswordDialog(QByteArrayList {"password2", TGuiFixture::Password});
         frmMain->FormShow();
         QCOMPARE(DialogScript::TakeShown().value(0).Text, QStringLiteral("Bad Password"));
-        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Bank account"});
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList {"Bank account"});
         QCOMPARE(F->IniBytes(), bytes);
     }
 
@@ -462,7 +455,7 @@ private slots:
             QTest::keyClick(frmPass->ePW, Qt::Key_Return);
         });
         frmMain->FormShow();
-        QCOMPARE(TGuiFixture::ListTitles(), QStringList{"Bank account"});
+        QCOMPARE(TGuiFixture::ListTitles(), QStringList {"Bank account"});
         const QFileInfo file(F->IniPath());
         QCOMPARE(line, QStringLiteral("hollyvane.ini in %1 · %2").arg(HomeShortened(file.absolutePath()), protection));
         QVERIFY(description.endsWith(line));

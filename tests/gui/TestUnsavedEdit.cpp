@@ -98,6 +98,131 @@ private slots:
         QVERIFY(DialogScript::TakeShown().isEmpty());
     }
 
+    // The idle end keeps an edit that Save would store as a draft in the vault (sealed with a
+    // sealed vault, enciphered as the entries are, in a section of its own after them); the next
+    // start offers it once.
+    void IdleEndKeepsADraft_data()
+    {
+        QTest::addColumn<bool>("sealed");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("an entry's edit, restored") << false << false << int(mrYes);
+        QTest::newRow("an entry's edit, declined") << false << false << int(mrNo);
+        QTest::newRow("a new entry, restored") << false << true << int(mrYes);
+        QTest::newRow("sealed vault, restored") << true << false << int(mrYes);
+    }
+    void IdleEndKeepsADraft()
+    {
+        QFETCH(bool, sealed);
+        QFETCH(bool, isNew);
+        QFETCH(int, answer);
+        F->WriteProfile({"Bank account", "Mail account"});
+        if (sealed)
+            F->SealProfile();
+        F->ShowUnlocked();
+        const QString title = isNew ? QStringLiteral("Travel booking") : QStringLiteral("Bank account");
+        if (isNew)
+            QTest::keyClicks(frmMain->eTitle, title);
+        else
+            TGuiFixture::Pick(0);
+        QTest::keyClick(frmMain->eLink, Qt::Key_End);
+        QTest::keyClicks(frmMain->eLink, "/login");
+        QTest::keyClicks(frmMain->ePass, "-Quill");
+        QTest::keyClick(frmMain->eNotes, Qt::Key_End, Qt::ControlModifier);
+        if (!isNew) // a line of its own after the stored notes
+            QTest::keyClick(frmMain->eNotes, Qt::Key_Return);
+        QTest::keyClicks(frmMain->eNotes, "seat 14C");
+        const QString link = frmMain->eLink->text();
+        const QString pass = frmMain->ePass->text();
+        const QString notes = frmMain->eNotes->Text();
+        const QByteArray before = F->IniBytes();
+
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->Timer1Timer());
+        QCOMPARE(F->Exit.Code, 100);
+        QVERIFY(DialogScript::TakeShown().isEmpty()); // the end asks nothing
+        const QByteArray kept = F->IniBytes();
+        QCOMPARE(kept.startsWith("Hollyvane sealed profile 1\n"), sealed);
+        for (const QByteArray secret : {"login", "Quill", "seat", "Travel"}) // none of them hexadecimal
+            QVERIFY(!kept.contains(secret));
+        if (!sealed) { // the Windows program's lines as they were, the draft after them
+            QVERIFY(kept.startsWith(before));
+            QVERIFY(kept.sliced(before.size()).startsWith("[Hollyvane-Draft]\r\n"));
+        }
+        {
+            TIniFile ini(F->IniPath());
+            QCOMPARE(ini.SectionNames(), (QList<QByteArray> {"_Setup_", "Item-0000", "Item-0001", "Hollyvane-Draft"}));
+            TRecordStore store(ini, *dmiDat, TGuiFixture::Seed, TGuiFixture::Dimmer());
+            QCOMPARE(store.ScanCatalogue().Lines.size(), 2);
+            QCOMPARE(store.ReadRecord("Item-0000").Link, QStringLiteral("https://site0.example"));
+        }
+
+        F->Restart();
+        DialogScript::QueueAnswer(answer);
+        F->ShowUnlocked();
+        QCOMPARE(frmMain->FCount, 2);
+        const auto shown = DialogScript::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].Text,
+                 QStringLiteral("An edit of %1 was not saved when Hollyvane ended. Restore it?").arg(title));
+        // Offered once: the vault is as it was before the end.
+        QCOMPARE(TIniFile(F->IniPath()).SectionNames(), (QList<QByteArray> {"_Setup_", "Item-0000", "Item-0001"}));
+        if (!sealed)
+            QCOMPARE(F->IniBytes(), before);
+        if (answer == mrNo) {
+            QVERIFY(frmMain->eTitle->text().isEmpty());
+            QVERIFY(!frmMain->btnSave->isEnabled());
+        } else {
+            QCOMPARE(frmMain->eTitle->text(), title);
+            QCOMPARE(frmMain->eLink->text(), link);
+            QCOMPARE(frmMain->ePass->text(), pass);
+            QCOMPARE(frmMain->eNotes->Text(), notes);
+            QCOMPARE(frmMain->FIsNew, isNew);
+            if (!isNew)
+                QCOMPARE(frmMain->Places->selectedItems().value(0)->text().left(80).trimmed(), title);
+            QVERIFY(frmMain->btnSave->isEnabled());
+            QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
+            TIniFile ini(F->IniPath());
+            const TRecord stored
+                = TRecordStore(ini, *dmiDat, frmMain->FSeed, frmMain->FDimmer).ReadRecord(RecordSection(isNew ? 2 : 0));
+            QCOMPARE(stored.Link, link);
+            QCOMPARE(stored.Notes, notes);
+        }
+
+        F->Restart();
+        F->ShowUnlocked();
+        QVERIFY(DialogScript::TakeShown().isEmpty());
+    }
+
+    // No draft where it could not be kept safe or read back: without a password (it would be
+    // plain), nor one written under another password, which goes unasked.
+    void DraftOnlyWhereItIsSafe()
+    {
+        F->WriteProfile({"Bank account"}, false);
+        DialogScript::QueueAnswer(mrNo); // no password set
+        frmMain->FormShow();
+        DialogScript::TakeShown();
+        TGuiFixture::Pick(0);
+        QTest::keyClicks(frmMain->eLink, "/login");
+        const QByteArray before = F->IniBytes();
+        QVERIFY_THROWS_EXCEPTION(TProcessExit, frmMain->Timer1Timer());
+        QCOMPARE(F->IniBytes(), before);
+
+        F->Restart();
+        F->WriteProfile({"Bank account"});
+        {
+            TdmiDat other(nullptr, F->KeyPath());
+            QVERIFY(other.DeriveKey("another password"));
+            TIniFile ini(F->IniPath());
+            TRecordStore(ini, other, TGuiFixture::Seed, TGuiFixture::Dimmer())
+                .WriteDraft({{"Bank account", "x", "y", "z", "n"}, 0});
+            ini.UpdateFile();
+        }
+        F->ShowUnlocked();
+        QVERIFY(DialogScript::TakeShown().isEmpty());
+        QVERIFY(!TIniFile(F->IniPath()).SectionNames().contains("Hollyvane-Draft"));
+        QVERIFY(frmMain->eTitle->text().isEmpty());
+    }
+
     void CloseAsksFirst_data()
     {
         QTest::addColumn<int>("answer");

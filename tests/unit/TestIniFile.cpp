@@ -207,6 +207,28 @@ private slots:
         QCOMPARE(ReadBytes(Path()), QByteArray(HandMade()).replace("seed = 7\n", "").replace("eN=last", ""));
     }
 
+    // A section erased leaves every other byte; a later section of the name is read from then on,
+    // and a section written again under the name goes to the end.
+    void EraseSectionRemovesItsLinesOnly()
+    {
+        const QByteArray file = "[_Setup_]\r\nSeed=1\r\n[Draft]\r\neT=first\r\n\r\n[Item-0000]\r\neT=x\r\n"
+                                "[draft]\r\neT=second\r\n";
+        WriteBytes(Path(), file);
+        TIniFile ini(Path());
+        ini.EraseSection("DRAFT");
+        ini.EraseSection("Missing");
+        QCOMPARE(ini.ReadString("Draft", "eT", ""), QStringLiteral("second"));
+        ini.EraseSection("Draft");
+        QVERIFY(!ini.ReadBytes("Draft", "eT"));
+        ini.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), QByteArray("[_Setup_]\r\nSeed=1\r\n[Item-0000]\r\neT=x\r\n"));
+        TIniFile again(Path());
+        again.WriteString("Draft", "eT", "third");
+        again.EraseSection("Item-0000");
+        again.UpdateFile();
+        QCOMPARE(ReadBytes(Path()), QByteArray("[_Setup_]\r\nSeed=1\r\n[Draft]\r\neT=third\r\n"));
+    }
+
     void TrailingLineFeedIsWrittenRawAndReadsBackWithout()
     {
         TIniFile ini(Path());

@@ -316,6 +316,28 @@ private slots:
         }
     }
 
+    // The draft the idle end kept goes over to the new password with the entries.
+    void ChangeCarriesTheDraft()
+    {
+        Build(true, false);
+        const auto dat = KeyStore(OldPassword);
+        const TRecord edited {"Edited title", "https://edited.example", "jane", "draft-pass", "a\nb", 0};
+        {
+            TIniFile ini(Path());
+            TRecordStore(ini, *dat, Seed, dat->GetDimmer()).WriteDraft({edited, 3});
+            QCOMPARE(ChangeMasterPassword(ini, *dat, NewPassword), TPasswordChange::Changed);
+        }
+        const auto reader = KeyStore(NewPassword);
+        TIniFile ini(Path());
+        const TSetup setup = TRecordStore::ReadSetup(ini);
+        const std::optional<TDraft> draft = TRecordStore(ini, *reader, setup.Seed, setup.Dimmer).ReadDraft();
+        QVERIFY(draft);
+        QCOMPARE(draft->RecNo, 3);
+        QCOMPARE(draft->Record.Title, edited.Title);
+        QCOMPARE(draft->Record.Pass, edited.Pass);
+        QCOMPARE(draft->Record.Notes, edited.Notes);
+    }
+
     void RefusesAndKeepsEverything_data()
     {
         QTest::addColumn<bool>("enciphered");
