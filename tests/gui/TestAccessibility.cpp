@@ -71,6 +71,22 @@ QAccessibleInterface *Accessible(QObject *object)
     return QAccessible::queryAccessibleInterface(object);
 }
 
+// The texts shown as notices, which screen readers speak wherever the focus is.
+QStringList Announcements()
+{
+    QStringList texts;
+    for (const TSeen &seen : Seen) {
+        if (seen.Type == QAccessible::ObjectShow && seen.Object
+            && Accessible(seen.Object)->role() == QAccessible::Notification)
+            texts << seen.Labels.value(0);
+    }
+    return texts;
+}
+bool Announced(const QString &text)
+{
+    return Announcements().contains(text);
+}
+
 } // namespace
 
 class TestAccessibility : public QObject
@@ -236,8 +252,9 @@ private slots:
         QVERIFY(shown);
     }
 
-    // The bottom line is a status bar that tells of each change; the message under the title
-    // describes the title field, and a screen reader is told when it changes.
+    // The bottom line is a status bar that tells of each change, and shows each new message as a
+    // notice; the message under the title describes the title field, and a screen reader is told
+    // when it changes.
     void StatesSpoken()
     {
         F->ShowActive({"Bank account", "Mail account"});
@@ -251,6 +268,7 @@ private slots:
             });
         };
         QVERIFY(told(frmMain->lblStatus, QAccessible::NameChanged, "Password copied; cleared in 30 seconds"));
+        QVERIFY(Announced("Password copied; cleared in 30 seconds"));
 
         frmMain->btnDelete->click();
         const QString deleted = QStringLiteral("Deleted Bank account. Ctrl+Z brings it back.");
@@ -263,8 +281,8 @@ private slots:
         QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), QString());
     }
 
-    // The idle end's countdown is told at its start and at 5 s, not at each second between; what
-    // the bottom line shows can be read at any time.
+    // The idle end's countdown is told at its start and at 5 s, not at each second between, by the
+    // bottom line's name and as a notice; what the bottom line shows can be read at any time.
     void CountdownToldSparingly()
     {
         F->ShowActive({"Bank account"});
@@ -282,6 +300,7 @@ private slots:
         QCOMPARE(told.size(), 2);
         QVERIFY2(told[0] == TIdleWarning::Text(7) || told[0] == TIdleWarning::Text(6), qPrintable(told[0]));
         QCOMPARE(told[1], TIdleWarning::Text(5));
+        QCOMPARE(Announcements(), told);
     }
 
     // The small buttons show the focus with a clear frame: the eye, the die, the copy buttons and
