@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Announcement.h"
 
+#include "SecretAccessibility.h"
+
 #include <QAccessibleWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,12 @@ QAccessibleInterface *AnnouncementInterface(const QString &key, QObject *object)
                                                  : nullptr;
 }
 
+std::vector<TAnnouncement *> &Waiting()
+{
+    static std::vector<TAnnouncement *> waiting;
+    return waiting;
+}
+
 } // namespace
 
 TAnnouncement::TAnnouncement(QWidget *owner)
@@ -34,6 +45,13 @@ TAnnouncement::TAnnouncement(QWidget *owner)
 {
     static const bool installed = [] {
         QAccessible::installFactory(AnnouncementInterface);
+        // Every event but an announcement's own puts off the announcements that wait.
+        WatchAccessibilityUpdates([](QAccessibleEvent *event) {
+            if (qobject_cast<TAnnouncement *>(event->object()))
+                return;
+            for (TAnnouncement *announcement : Waiting())
+                announcement->Wait();
+        });
         return true;
     }();
     Q_UNUSED(installed);
@@ -42,12 +60,30 @@ TAnnouncement::TAnnouncement(QWidget *owner)
     // A pixel in the owner's corner, with nothing drawn in it.
     setGeometry(0, 0, 1, 1);
     hide();
+    FPause.setSingleShot(true);
+    connect(&FPause, &QTimer::timeout, this, [this] {
+        std::erase(Waiting(), this);
+        show(); // what screen readers act on
+    });
+}
+
+TAnnouncement::~TAnnouncement()
+{
+    std::erase(Waiting(), this);
 }
 
 void TAnnouncement::Tell(const QString &text)
 {
-    // Showing is what screen readers act on: hidden first, it shows anew.
-    hide();
+    hide(); // to show anew
     FTold = text;
-    show();
+    FWaiting.start();
+    if (std::find(Waiting().begin(), Waiting().end(), this) == Waiting().end())
+        Waiting().push_back(this);
+    FPause.start(PauseMs);
+}
+
+void TAnnouncement::Wait()
+{
+    if (FWaiting.elapsed() < LongestWaitMs - PauseMs)
+        FPause.start(PauseMs);
 }

@@ -3,6 +3,7 @@
 
 #include "SecretEdit.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 
 #include <private/qguiapplication_p.h>
@@ -107,11 +108,23 @@ void Deliver(QAccessibleEvent *event)
     }
 }
 
-// Every event goes on as it came, except a text change of a secret edit, which goes on masked.
+// A list's line is told of as focused only while the list has the focus: Qt's lists tell of each
+// new current line, which a pick or a refill sets while the keys go to another control, and a
+// screen reader would follow it there.
+bool IsFalseFocus(const QAccessibleEvent *event)
+{
+    const auto *view = qobject_cast<QAbstractItemView *>(event->object());
+    return event->type() == QAccessible::Focus && view && !view->hasFocus();
+}
+
+// Every event goes on as it came, except a text change of a secret edit, which goes on masked,
+// and a false focus, which goes no further.
 void MaskSecretUpdates(QAccessibleEvent *event)
 {
     for (const auto &watcher : Watchers())
         watcher(event);
+    if (IsFalseFocus(event))
+        return;
     QAccessibleInterface *target = event->accessibleInterface();
     QObject *object = target ? target->object() : event->object();
     if (!qobject_cast<TSecretEdit *>(object)) {

@@ -68,6 +68,16 @@ private:
         return window;
     }
 
+    // The program's windows on the screen, its menu's included.
+    QStringList ProgramWindows()
+    {
+        QStringList windows;
+        for (const QString &id : D().Run("xdotool", {"search", "--onlyvisible", "--classname", "^hollyvane$"})
+                                     .split(u'\n', Qt::SkipEmptyParts))
+            windows << id;
+        return windows;
+    }
+
     // Waits to hear the text after the mark; a failure shows what was heard.
     void Hear(qsizetype mark, const QString &text)
     {
@@ -152,6 +162,54 @@ private slots:
         mark = R().Mark();
         D().Keys(window, {"ctrl+shift+v"});
         Hear(mark, "Typed into “Sign in”");
+    }
+
+    // Orca hears of the focus only where it is: back from the idle time's box the password field
+    // is spoken, and after Delete in the list the deletion, never a line of the list.
+    void FocusIsWhereTheKeysGo()
+    {
+        WriteVault();
+        const QString window = StartUnlocked();
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        Settled(R().Mark());
+        D().Keys(window, {"alt+p"});
+        Settled(R().Mark());
+        qsizetype mark = R().Mark();
+        D().Keys(window, {"ctrl+i"});
+        const QString box = D().WaitForWindow("Enter New Timeout in Minutes");
+        QVERIFY(!box.isEmpty());
+        D().Keys(box, {"Return"});
+        Hear(mark, "Hollyvane ends after 5 idle minutes");
+        QStringList heard = Settled(mark);
+        for (const QString &title : FTitles)
+            QVERIFY2(!heard.join(u' ').contains(title), qPrintable(heard.join(" | ")));
+        QVERIFY2(heard.filter("Password").size() > 0, qPrintable(heard.join(" | ")));
+
+        D().Click(window, FirstLine.x(), FirstLine.y());
+        Settled(R().Mark());
+        mark = R().Mark();
+        D().Keys(window, {"Delete"});
+        Hear(mark, "Deleted Bank account. Ctrl+Z brings it back.");
+        heard = Settled(mark);
+        for (const QString &title : FTitles.mid(1))
+            QVERIFY2(!heard.join(u' ').contains(title), qPrintable(heard.join(" | ")));
+    }
+
+    // Alt+T with Orca running moves to the title, and no more: the menu, which Alt pressed alone
+    // opens, stays shut.
+    void AltLetterOnlyMoves()
+    {
+        WriteVault();
+        const QString window = StartUnlocked();
+        for (int i = 0; i < 8; ++i) {
+            D().Keys(window, {"alt+l"});
+            Settled(R().Mark());
+            const qsizetype mark = R().Mark();
+            D().Keys(window, {"alt+t"});
+            Hear(mark, "Title");
+            Settled(mark);
+            QCOMPARE(ProgramWindows(), QStringList {window});
+        }
     }
 
     // The idle end's countdown is spoken, wherever the focus is.

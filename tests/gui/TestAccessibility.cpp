@@ -268,7 +268,7 @@ private slots:
             });
         };
         QVERIFY(told(frmMain->lblStatus, QAccessible::NameChanged, "Password copied; cleared in 30 seconds"));
-        QVERIFY(Announced("Password copied; cleared in 30 seconds"));
+        QTRY_VERIFY(Announced("Password copied; cleared in 30 seconds"));
 
         frmMain->btnDelete->click();
         const QString deleted = QStringLiteral("Deleted Bank account. Ctrl+Z brings it back.");
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(told.size(), 2);
         QVERIFY2(told[0] == TIdleWarning::Text(7) || told[0] == TIdleWarning::Text(6), qPrintable(told[0]));
         QCOMPARE(told[1], TIdleWarning::Text(5));
-        QCOMPARE(Announcements(), told);
+        QTRY_COMPARE(Announcements().filter("Hollyvane ends in"), told); // once the window's events have paused
     }
 
     // The small buttons show the focus with a clear frame: the eye, the die, the copy buttons and
