@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QProgressBar>
 
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -117,13 +118,20 @@ bool IsFalseFocus(const QAccessibleEvent *event)
     return event->type() == QAccessible::Focus && view && !view->hasFocus();
 }
 
+// A progress bar's value is read on request, never told as it changes: Orca would speak the
+// one-time code's seconds left every ten seconds, wherever the focus is.
+bool IsProgressTicking(const QAccessibleEvent *event)
+{
+    return event->type() == QAccessible::ValueChanged && qobject_cast<QProgressBar *>(event->object());
+}
+
 // Every event goes on as it came, except a text change of a secret edit, which goes on masked,
-// and a false focus, which goes no further.
+// and a false focus or a progress bar's tick, which go no further.
 void MaskSecretUpdates(QAccessibleEvent *event)
 {
     for (const auto &watcher : Watchers())
         watcher(event);
-    if (IsFalseFocus(event))
+    if (IsFalseFocus(event) || IsProgressTicking(event))
         return;
     QAccessibleInterface *target = event->accessibleInterface();
     QObject *object = target ? target->object() : event->object();

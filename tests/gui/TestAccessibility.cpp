@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QWindow>
@@ -301,6 +302,25 @@ private slots:
         QVERIFY2(told[0] == TIdleWarning::Text(7) || told[0] == TIdleWarning::Text(6), qPrintable(told[0]));
         QCOMPARE(told[1], TIdleWarning::Text(5));
         QTRY_COMPARE(Announcements().filter("Hollyvane ends in"), told); // once the window's events have paused
+    }
+
+    // The progress bars (the one-time code's seconds left, the new password's strength) are read on
+    // request: their changes reach no screen reader, which would speak them wherever the focus is.
+    void ProgressIsReadOnRequest()
+    {
+        F->ShowActive({"Bank account"});
+        const QList<QProgressBar *> bars = frmMain->findChildren<QProgressBar *>() + QList{frmNewPass->barStrength};
+        QVERIFY(bars.size() >= 2);
+        Seen.clear();
+        for (QProgressBar *bar : bars) {
+            bar->setValue(bar->maximum());
+            bar->setValue(bar->minimum());
+            QCOMPARE(Accessible(bar)->valueInterface()->currentValue().toInt(), bar->minimum());
+        }
+        for (const TSeen &seen : Seen) {
+            const auto *bar = qobject_cast<QProgressBar *>(seen.Object);
+            QVERIFY2(!bar || seen.Type != QAccessible::ValueChanged, qPrintable(bar->accessibleName()));
+        }
     }
 
     // The small buttons show the focus with a clear frame: the eye, the die, the copy buttons and
