@@ -18,6 +18,7 @@ if [[ ${1:-} != run ]]; then
         xvfb xauth openbox xdotool wmctrl x11-utils x11-xkb-utils xclip imagemagick desktop-file-utils
         clang libclang-rt-14-dev libbenchmark-dev hyperfine
         dbus-daemon python3-nacl
+        orca speech-dispatcher at-spi2-core
         dpkg-dev lintian appstream
         keepassxc qrencode
         syncthing curl

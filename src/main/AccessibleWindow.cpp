@@ -4,6 +4,7 @@
 #include "EditorIcons.h"
 #include "Main.h"
 
+#include "Announcement.h"
 #include "SecretAccessibility.h"
 
 #include <QAccessibleWidget>
@@ -24,7 +25,9 @@ QAccessibleInterface *WindowInterface(const QString &key, QObject *object)
     return nullptr;
 }
 
-// A label tells of each new text of its own; the field it is about takes that text as its description.
+// A label tells of each new text of its own; the field it is about takes that text as its
+// description, which a screen reader speaks while the field has the focus. Elsewhere the text is
+// told as a notice ("Deleted Mail. Ctrl+Z brings it back." after Delete in the list).
 void DescribeFieldByItsMessage(QAccessibleEvent *event)
 {
     if (event->type() != QAccessible::NameChanged)
@@ -32,8 +35,13 @@ void DescribeFieldByItsMessage(QAccessibleEvent *event)
     const auto *message = qobject_cast<QLabel *>(event->object());
     if (!message)
         return;
-    if (auto *field = qobject_cast<QWidget *>(message->property(DescribedField).value<QObject *>()))
-        field->setAccessibleDescription(message->text());
+    auto *field = qobject_cast<QWidget *>(message->property(DescribedField).value<QObject *>());
+    if (!field)
+        return;
+    field->setAccessibleDescription(message->text());
+    auto *announcement = message->findChild<TAnnouncement *>();
+    if (announcement && field->isActiveWindow() && !field->hasFocus() && !message->text().isEmpty())
+        announcement->Tell(message->text());
 }
 
 } // namespace
@@ -47,6 +55,7 @@ void MakeWindowAccessible(TfrmMain *window)
     }();
     Q_UNUSED(installed);
     window->lblStat->setProperty(DescribedField, QVariant::fromValue<QObject *>(window->eTitle));
+    new TAnnouncement(window->lblStat);
     if (auto *clear = window->eSearch->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
         clear->setText(QStringLiteral("Clear the search"));
         if (QWidget *button = FieldButton(window->eSearch, clear))

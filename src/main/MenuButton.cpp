@@ -69,16 +69,25 @@ bool TMenuButton::eventFilter(QObject *watched, QEvent *event)
             break;
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool alt = key->key() == Qt::Key_Alt;
-        if (event->type() != QEvent::KeyRelease)
-            FAltAlone = alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
-        else if (alt && std::exchange(FAltAlone, false))
-            Open();
+        if (event->type() == QEvent::KeyRelease) {
+            if (alt && std::exchange(FAltAlone, false))
+                Open();
+            FAltCombined = FAltCombined && !alt;
+        } else if (alt) {
+            // A screen reader's bridge holds key presses back until the reader has seen them: the
+            // press of Alt may come after Alt+T has gone to its field.
+            FAltAlone = !FAltCombined && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
+        } else {
+            FAltAlone = false;
+            FAltCombined = FAltCombined || key->modifiers().testFlag(Qt::AltModifier);
+        }
         break;
     }
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
     case QEvent::WindowDeactivate:
         FAltAlone = false;
+        FAltCombined = false;
         break;
     default:
         break;

@@ -25,4 +25,5 @@ private:
     QWidget *FWindow;
     QMenu *FMenu;
     bool FAltAlone = false; // Alt is down, and nothing else was pressed since
+    bool FAltCombined = false; // a key was pressed with Alt, which is not yet let go
 };

@@ -89,12 +89,13 @@ TPlacesList::TPlacesList(QListWidget *list)
 void TPlacesList::Fill(QStringList lines, std::unique_ptr<TEntryText> fields)
 {
     const QSignalBlocker blocker(FList);
+    // As a refill leaves it, from the start: a current line taken out would pass its place on to
+    // the next line, which the list would tell assistive technology of as focused.
+    FList->selectionModel()->clear();
     FFields = std::move(fields);
     const QLocale locale = TTitleSearch::UserLocale();
-    if (FFilled && FSearch.Locale() == locale && Patch(lines)) {
-        FList->selectionModel()->clear(); // as a refill leaves it; the list stays scrolled where it was
-        return;
-    }
+    if (FFilled && FSearch.Locale() == locale && Patch(lines))
+        return; // the list stays scrolled where it was
     FSearch = TTitleSearch(locale);
     Rebuild(std::move(lines));
     FFilled = true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusLine.h"
 
+#include "Announcement.h"
+
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -31,7 +33,10 @@ QAccessibleInterface *StatusLineInterface(const QString &key, QObject *object)
 
 } // namespace
 
-TStatusLine::TStatusLine(QWidget *parent) : QLabel(parent), FExpiry(new QTimer(this))
+TStatusLine::TStatusLine(QWidget *parent)
+    : QLabel(parent)
+    , FExpiry(new QTimer(this))
+    , FAnnouncement(new TAnnouncement(this))
 {
     static const bool installed = [] {
         QAccessible::installFactory(StatusLineInterface);
@@ -42,13 +47,13 @@ TStatusLine::TStatusLine(QWidget *parent) : QLabel(parent), FExpiry(new QTimer(t
     setAccessibleName(QStringLiteral("Status"));
     FExpiry->setSingleShot(true);
     FExpiry->setInterval(BriefMs);
-    connect(FExpiry, &QTimer::timeout, this, &TStatusLine::EndMessage);
+    connect(FExpiry, &QTimer::timeout, this, [this] { EndMessage(); });
 }
 
 void TStatusLine::Show(const QString &text)
 {
     FLasting = text;
-    EndMessage();
+    EndMessage(TTelling::Aloud);
 }
 
 void TStatusLine::ShowBriefly(const QString &text)
@@ -68,42 +73,45 @@ void TStatusLine::ShowBriefly(const QString &text)
 void TStatusLine::ShowUntil(const QString &text, QTimer *until)
 {
     ShowMessage(text);
-    FUntil = connect(until, &QTimer::timeout, this, &TStatusLine::EndMessage, Qt::SingleShotConnection);
+    FUntil = connect(
+        until, &QTimer::timeout, this, [this] { EndMessage(); }, Qt::SingleShotConnection);
 }
 
 void TStatusLine::Warn(const QString &text, bool quiet)
 {
     FWarning = text;
-    Display(quiet);
+    Display(quiet ? TTelling::Quiet : text.isEmpty() ? TTelling::ByName : TTelling::Aloud);
 }
 
 void TStatusLine::ShowMessage(const QString &text)
 {
-    EndMessage();
+    EndMessage(TTelling::Quiet); // the message told next stands for the change
     FMessage = text;
-    Display();
+    Display(TTelling::Aloud);
 }
 
-void TStatusLine::EndMessage()
+void TStatusLine::EndMessage(TTelling telling)
 {
     FExpiry->stop();
     disconnect(FUntil);
     if (std::exchange(FListening, false))
         QCoreApplication::instance()->removeEventFilter(this);
     FMessage.clear();
-    Display();
+    Display(telling);
 }
 
-void TStatusLine::Display(bool quiet)
+void TStatusLine::Display(TTelling telling)
 {
     const QString shown = !FWarning.isEmpty() ? FWarning : !FMessage.isEmpty() ? FMessage : FLasting;
     if (shown == text())
         return;
     setText(shown);
-    if (!quiet) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (telling == TTelling::Quiet)
+        return;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    if (telling == TTelling::Aloud && !shown.isEmpty())
+        FAnnouncement->Tell(shown);
 }
 
 bool TStatusLine::eventFilter(QObject *watched, QEvent *event)

@@ -4,9 +4,12 @@
 #include <QLabel>
 #include <QTimer>
 
-// The window's bottom line: to assistive technology a status bar named by the text it shows, so
-// that each change of it is spoken ("2 of 3 entries", "Password copied; cleared in 30 seconds"),
-// unless it is asked to change quietly (a countdown's every second).
+class TAnnouncement;
+
+// The window's bottom line: to assistive technology a status bar named by the text it shows. Each
+// new text is told to screen readers as a notice, wherever the focus is ("2 of 3 entries",
+// "Password copied; cleared in 30 seconds"), unless it is asked to change quietly (a countdown's
+// every second); a text that shows again as one goes is not told anew.
 // A message says only what is still true: a lasting text (the search's count) stays until the
 // next one; a command's outcome goes after a few seconds or at the user's next key or click; a
 // copy's message goes when the clipboard is emptied. Over all of them, a warning stays until it
@@ -32,14 +35,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How a change of the text shown is told: not at all, by the status bar's name alone, or also
+    // as a notice.
+    enum class TTelling { Quiet, ByName, Aloud };
+
     void ShowMessage(const QString &text);
-    void EndMessage();
-    void Display(bool quiet = false);
+    void EndMessage(TTelling telling = TTelling::ByName);
+    void Display(TTelling telling);
 
     QString FLasting;
     QString FMessage;
     QString FWarning;
     QTimer *FExpiry;
+    TAnnouncement *FAnnouncement;
     QMetaObject::Connection FUntil;
     bool FListening = false;
 };

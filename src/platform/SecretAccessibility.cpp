@@ -3,8 +3,10 @@
 
 #include "SecretEdit.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTextBlock>
 
 #include <private/qguiapplication_p.h>
@@ -249,11 +251,30 @@ void DeliverTold(QAccessibleEvent *event, QObject *object, const QString &told)
     }
 }
 
-// Every event goes on as it came, except a text change of a secret edit, which goes on masked.
+// A list's line is told of as focused only while the list has the focus: Qt's lists tell of each
+// new current line, which a pick or a refill sets while the keys go to another control, and a
+// screen reader would follow it there.
+bool IsFalseFocus(const QAccessibleEvent *event)
+{
+    const auto *view = qobject_cast<QAbstractItemView *>(event->object());
+    return event->type() == QAccessible::Focus && view && !view->hasFocus();
+}
+
+// A progress bar's value is read on request, never told as it changes: Orca would speak the
+// one-time code's seconds left every ten seconds, wherever the focus is.
+bool IsProgressTicking(const QAccessibleEvent *event)
+{
+    return event->type() == QAccessible::ValueChanged && qobject_cast<QProgressBar *>(event->object());
+}
+
+// Every event goes on as it came, except a text change of a secret edit or of a box known by a
+// masked copy, which goes on masked, and a false focus or a progress bar's tick, which go no further.
 void MaskSecretUpdates(QAccessibleEvent *event)
 {
     for (const auto &watcher : Watchers())
         watcher(event);
+    if (IsFalseFocus(event) || IsProgressTicking(event))
+        return;
     QAccessibleInterface *target = event->accessibleInterface();
     QObject *object = target ? target->object() : event->object();
     if (const auto told = Told().find(object); told != Told().end()) {

@@ -11,6 +11,9 @@ class QString;
 // is a password box to a screen reader, shown or not, whose text is one mask character per
 // character, and every text change it reports carries mask characters alone. Any program on the
 // user's accessibility bus would otherwise read each password as it is typed or shown.
+// A list (any item view) that lacks the focus tells of no line as focused, so that a screen reader
+// follows the keys, not the list's current line; and a progress bar's value is read on request,
+// never told as it changes.
 // Installed once, before the first secret edit asks for its accessible interface; an update
 // handler installed before it (a test's) gets the events as the platform would.
 void KeepSecretsFromAccessibility();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QWindow>
@@ -70,6 +71,22 @@ void Record(QAccessibleEvent *event)
 QAccessibleInterface *Accessible(QObject *object)
 {
     return QAccessible::queryAccessibleInterface(object);
+}
+
+// The texts shown as notices, which screen readers speak wherever the focus is.
+QStringList Announcements()
+{
+    QStringList texts;
+    for (const TSeen &seen : Seen) {
+        if (seen.Type == QAccessible::ObjectShow && seen.Object
+            && Accessible(seen.Object)->role() == QAccessible::Notification)
+            texts << seen.Labels.value(0);
+    }
+    return texts;
+}
+bool Announced(const QString &text)
+{
+    return Announcements().contains(text);
 }
 
 } // namespace
@@ -281,8 +298,9 @@ private slots:
         QVERIFY(shown);
     }
 
-    // The bottom line is a status bar that tells of each change; the message under the title
-    // describes the title field, and a screen reader is told when it changes.
+    // The bottom line is a status bar that tells of each change, and shows each new message as a
+    // notice; the message under the title describes the title field, and a screen reader is told
+    // when it changes.
     void StatesSpoken()
     {
         F->ShowActive({"Bank account", "Mail account"});
@@ -296,6 +314,7 @@ private slots:
             });
         };
         QVERIFY(told(frmMain->lblStatus, QAccessible::NameChanged, "Password copied; cleared in 30 seconds"));
+        QTRY_VERIFY(Announced("Password copied; cleared in 30 seconds"));
 
         frmMain->btnDelete->click();
         const QString deleted = QStringLiteral("Deleted Bank account. Ctrl+Z brings it back.");
@@ -308,8 +327,8 @@ private slots:
         QCOMPARE(Accessible(frmMain->eTitle)->text(QAccessible::Description), QString());
     }
 
-    // The idle end's countdown is told at its start and at 5 s, not at each second between; what
-    // the bottom line shows can be read at any time.
+    // The idle end's countdown is told at its start and at 5 s, not at each second between, by the
+    // bottom line's name and as a notice; what the bottom line shows can be read at any time.
     void CountdownToldSparingly()
     {
         F->ShowActive({"Bank account"});
@@ -327,6 +346,26 @@ private slots:
         QCOMPARE(told.size(), 2);
         QVERIFY2(told[0] == TIdleWarning::Text(7) || told[0] == TIdleWarning::Text(6), qPrintable(told[0]));
         QCOMPARE(told[1], TIdleWarning::Text(5));
+        QTRY_COMPARE(Announcements().filter("Hollyvane ends in"), told); // once the window's events have paused
+    }
+
+    // The progress bars (the one-time code's seconds left, the new password's strength) are read on
+    // request: their changes reach no screen reader, which would speak them wherever the focus is.
+    void ProgressIsReadOnRequest()
+    {
+        F->ShowActive({"Bank account"});
+        const QList<QProgressBar *> bars = frmMain->findChildren<QProgressBar *>() + QList{frmNewPass->barStrength};
+        QVERIFY(bars.size() >= 2);
+        Seen.clear();
+        for (QProgressBar *bar : bars) {
+            bar->setValue(bar->maximum());
+            bar->setValue(bar->minimum());
+            QCOMPARE(Accessible(bar)->valueInterface()->currentValue().toInt(), bar->minimum());
+        }
+        for (const TSeen &seen : Seen) {
+            const auto *bar = qobject_cast<QProgressBar *>(seen.Object);
+            QVERIFY2(!bar || seen.Type != QAccessible::ValueChanged, qPrintable(bar->accessibleName()));
+        }
     }
 
     // The small buttons show the focus with a clear frame: the eye, the die, the copy buttons and

@@ -15,6 +15,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+// Key events as a test sends them: the type and the key, with Alt held.
+using TKeyEvents = QList<QPair<QEvent::Type, int>>;
+
 class TestMenu : public QObject
 {
     Q_OBJECT
@@ -214,6 +217,45 @@ private slots:
         QVERIFY(!Item("Stay on top")->isChecked());
         QVERIFY(Item("Unseal vault…"));
         QTest::keyClick(menu, Qt::Key_Escape);
+    }
+
+    // With a screen reader the platform's bridge holds key presses back until the reader has seen
+    // them, while a shortcut's key goes at once: the press of Alt comes after Alt+T has moved the
+    // focus. The menu stays shut; Alt pressed alone, held back as well, still opens it.
+    void AltHeldBackByAScreenReader_data()
+    {
+        QTest::addColumn<TKeyEvents>("events");
+        QTest::addColumn<bool>("opens");
+        const auto override = QEvent::ShortcutOverride;
+        const auto press = QEvent::KeyPress;
+        const auto release = QEvent::KeyRelease;
+        QTest::newRow("Alt+T, the press of Alt held back") << TKeyEvents {{override, Qt::Key_Alt},
+                                                                          {override, Qt::Key_T},
+                                                                          {press, Qt::Key_Alt},
+                                                                          {release, Qt::Key_T},
+                                                                          {release, Qt::Key_Alt}}
+                                                           << false;
+        QTest::newRow("Alt+T, Alt seen first after T")
+            << TKeyEvents {{override, Qt::Key_T}, {press, Qt::Key_Alt}, {release, Qt::Key_T}, {release, Qt::Key_Alt}}
+            << false;
+        QTest::newRow("Alt alone, held back")
+            << TKeyEvents {{override, Qt::Key_Alt}, {press, Qt::Key_Alt}, {release, Qt::Key_Alt}} << true;
+    }
+    void AltHeldBackByAScreenReader()
+    {
+        QFETCH(TKeyEvents, events);
+        QFETCH(bool, opens);
+        Prepare(false);
+        QMenu *menu = Button()->Menu();
+        for (const auto &[type, key] : events) {
+            const bool altLetGo = type == QEvent::KeyRelease && key == Qt::Key_Alt;
+            QKeyEvent event(type, key, altLetGo ? Qt::NoModifier : Qt::AltModifier);
+            QCoreApplication::sendEvent(frmMain->eTitle, &event);
+        }
+        QTest::qWait(50);
+        QCOMPARE(menu->isVisible(), opens);
+        if (opens)
+            QTest::keyClick(menu, Qt::Key_Escape);
     }
 
     // Ctrl+G, Ctrl+I and Ctrl+E work wherever the focus is in the window, a text field's own use
