@@ -137,7 +137,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     TakeFocusInTurn(ePass, {actRevealPass, actGeneratePass}, sbCopyPass);
     QWidget *die = FieldButton(ePass, actGeneratePass);
     die->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(die, &QWidget::customContextMenuRequested, this, Guarded(this, &TfrmMain::EditGeneratorOptions));
+    connect(die, &QWidget::customContextMenuRequested, this, Guarded([this] { EditGeneratorOptions(true); }));
 
     // Every handler runs through Guarded: an error it raises is shown where it happens.
     connect(eTitle, &QLineEdit::textChanged, this, Guarded(this, &TfrmMain::eTitleChange));
@@ -309,6 +309,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     if (!rekey && verifier.isEmpty())
         ini.reset(); // nothing more is written: the file's memory goes before the list's items come
     FPlaces->Fill(std::move(catalogue.Lines), std::move(catalogue.Fields));
+    FSearch->Recount();
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
         WriteNewPassword(*ini, *dmiDat, catalogue.Count, noEntries, FTimeout, verifier);
@@ -366,6 +367,8 @@ void TfrmMain::btnSaveClick()
     WriteRecord(*ini, RecordSection(FRecNo));
     LoadCatalogue(std::move(ini));
     FPlaces->Select(FRecNo);
+    // The saved entry's line is highlighted as if picked: Delete deletes it.
+    btnDelete->setEnabled(!Places->selectedItems().isEmpty());
 }
 
 void TfrmMain::btnGoClick()
@@ -432,11 +435,17 @@ void TfrmMain::ToggleStayOnTop()
                                              : QStringLiteral("The window no longer stays on top"));
 }
 
-void TfrmMain::EditGeneratorOptions()
+void TfrmMain::EditGeneratorOptions(bool fromDie)
 {
     TfrmGeneratorOptions options(this, FSettings->Generator());
-    if (options.exec() == QDialog::Accepted)
-        FSettings->SetGenerator(options.Options());
+    if (options.exec() != QDialog::Accepted)
+        return;
+    FSettings->SetGenerator(options.Options());
+    if (!fromDie)
+        return;
+    // Opened from the die, OK takes the password it previewed, as a click on the die takes a new one.
+    ePass->setText(options.lblPreview->text());
+    actRevealPass->setChecked(true);
 }
 
 bool TfrmMain::IsStayOnTop() const

@@ -61,7 +61,8 @@ public:
     void sbCopyPassClick();
 
     void ToggleStayOnTop();
-    void EditGeneratorOptions();
+    // fromDie: opened by a right-click on the die, whose OK puts the previewed password in the field.
+    void EditGeneratorOptions(bool fromDie = false);
     // The bottom line's lasting text: the count of a search's matches.
     void ShowStatus(const QString &text);
 
