@@ -19,7 +19,7 @@ if [[ ${1:-} != run ]]; then
         clang libclang-rt-14-dev libbenchmark-dev hyperfine
         dbus-daemon python3-nacl
         dpkg-dev lintian appstream
-        keepassxc qrencode
+        keepassxc qrencode wl-clipboard
         syncthing curl
     )
 fi

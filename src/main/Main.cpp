@@ -80,6 +80,10 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     sbCopyName = FUi->sbCopyName;
     ePass = FUi->ePass;
     FUi->ePass->SetSecretClipboard(FSecretClipboard);
+    connect(FSecretClipboard, &TSecretClipboard::NotCleared, this, [this] {
+        FCopyKept = true;
+        lblStatus->Warn(QStringLiteral("The clipboard could not be emptied: it may still hold the copy"));
+    });
     sbCopyPass = FUi->sbCopyPass;
     eNotes = FUi->eNotes;
     btnSave = FUi->btnSave;
@@ -387,6 +391,8 @@ void TfrmMain::CopyField(const QLineEdit *field, const QString &what)
     // see, holds the copy on the way.
     const QString copied = Trim(field->text());
     FSecretClipboard->Copy(copied);
+    if (!copied.isEmpty() && std::exchange(FCopyKept, false)) // the new copy takes the old one's place
+        lblStatus->Warn(QString());
     const QString message = QStringLiteral("%1 copied; cleared in %2 seconds").arg(what).arg(ClearedAfter);
     if (!copied.isEmpty()) // the message goes with the copy
         lblStatus->ShowUntil(message, FSecretClipboard->ClearTimer());

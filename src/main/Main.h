@@ -143,6 +143,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     TSecretClipboard *FSecretClipboard;
+    bool FCopyKept = false; // the bottom line warns that the clipboard could not be emptied
     std::unique_ptr<TPlacesList> FPlaces;
     TPlacesSearch *FSearch;
     TWindowSettings *FSettings;
