@@ -101,8 +101,8 @@ sleep 0.3
 xdotool key Return
 id=$(wait_window "Enter New Password")
 xdotool windowactivate --sync "$id"
-type_text "$password" # the focus starts in the first box; past the eye, the second is Repeat
-xdotool key Tab Tab
+type_text "$password" # the focus starts in the first box; Tab goes on to Repeat
+xdotool key Tab
 type_text "$password"
 sleep 1 # the strength bar follows on the dialog's next tick
 mkdir -p docs
@@ -173,9 +173,10 @@ xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/search.png
 
-# A key's QR code on the screen, as a site shows it, read with Ctrl+Shift+Q: the picked entry's
-# notes gain the key's line, and its code shows under the password.
-qrencode -s 3 -o "$work/key.png" "otpauth://totp/Library%20card:jd-reader?secret=JBSWY3DPEHPK3PXP&issuer=Library"
+# The café's key as a QR code on the screen, as its site shows it, read with Ctrl+Shift+Q: the
+# picked entry (the search's first, Café Crème loyalty card) gains the key's line in its notes,
+# and its code shows under the password.
+qrencode -s 3 -o "$work/key.png" "otpauth://totp/Cafe%20Creme:janed?secret=JBSWY3DPEHPK3PXP&issuer=Cafe%20Creme"
 xdotool windowmove "$main" 0 0 # the QR code in the corner, clear of the window on top
 display -title "Key to scan" -geometry +860+600 "$work/key.png" &
 viewer=$!

@@ -20,7 +20,7 @@ if [[ ${1:-} != run ]]; then
         dbus-daemon python3-nacl
         orca speech-dispatcher at-spi2-core
         dpkg-dev lintian appstream
-        keepassxc qrencode
+        keepassxc qrencode wl-clipboard
         syncthing curl
     )
 fi

@@ -12,6 +12,8 @@ namespace {
 struct TLayout
 {
     const char *Name;
+    // The program whose export it is, as a wrong file's message names it.
+    const char *Program;
     const char *Group;
     const char *Title;
     const char *Link;
@@ -32,11 +34,12 @@ struct TLayout
 // The column names as the programs write them (KeePassXC 2.7, Bitwarden's individual vault,
 // Chrome's and Firefox's password exports).
 constexpr TLayout Layouts[] = {
-    {"keepassxc", "Group", "Title", "URL", "Username", "Password", "Notes", "", "", "TOTP", true},
-    {"bitwarden", "folder", "name", "login_uri", "login_username", "login_password", "notes", "fields", "", "login_totp"},
-    {"chrome", "", "name", "url", "username", "password", "note", "", "", ""},
-    {"firefox", "", "", "url", "username", "password", "", "", "httpRealm", ""},
-    {"csv", "", "Title", "Link", "User name", "Password", "Notes", "", "", ""},
+    {"keepassxc", "KeePassXC", "Group", "Title", "URL", "Username", "Password", "Notes", "", "", "TOTP", true},
+    {"bitwarden", "Bitwarden", "folder", "name", "login_uri", "login_username", "login_password", "notes", "fields", "",
+     "login_totp"},
+    {"chrome", "Chrome", "", "name", "url", "username", "password", "note", "", "", ""},
+    {"firefox", "Firefox", "", "", "url", "username", "password", "", "", "httpRealm", ""},
+    {"csv", "this program", "", "Title", "Link", "User name", "Password", "Notes", "", "", ""},
 };
 
 const TLayout *FindLayout(const QString &format)
@@ -134,7 +137,8 @@ TEntries Entries(const QString &format, const QList<QStringList> &records, QStri
             if (header[k].trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
                 return k;
         if (needed && error.isEmpty())
-            error = QStringLiteral("it has no column \"%2\", which --format %1 reads").arg(format, QLatin1String(name));
+            error = QStringLiteral("it is not a CSV export of %1: it has no column \"%2\", which --format %3 reads")
+                        .arg(QLatin1String(layout->Program), QLatin1String(name), format);
         return qsizetype(-1);
     };
     const qsizetype group = column(layout->Group, false);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// import and export: CSV files of other password managers in, every entry out.
+// import and export: CSV files of other password managers (and Bitwarden's JSON) in, every entry out.
+#include "BitwardenJson.h"
 #include "Command.h"
 #include "Csv.h"
 #include "ImportFormats.h"
@@ -156,15 +157,25 @@ int Import(const QCommandLineParser &parser, TVault &vault)
     if (!Encodings.contains(encoding))
         UsageError(QStringLiteral("--encoding takes one of %1").arg(Encodings.join(QStringLiteral(", "))));
     const QString path = arguments.first();
+    const QString text = ReadText(path, encoding);
     QString error;
-    const auto records = Csv::Parse(ReadText(path, encoding), error);
+    QStringList leftOut; // what of a JSON export its CSV export would not hold
+    std::optional<QList<QStringList>> records;
+    if (!BitwardenJson::IsJson(text))
+        records = Csv::Parse(text, error);
+    else if (format == QLatin1String("bitwarden"))
+        records = BitwardenJson::Records(text, leftOut, error);
+    else
+        error = QStringLiteral("it is JSON, not the CSV file that --format %1 reads (of JSON exports, --format "
+                               "bitwarden reads Bitwarden's)")
+                    .arg(format);
     ImportFormats::TEntries found;
     if (records)
         found = ImportFormats::Entries(format, *records, error);
     if (!error.isEmpty())
         UsageError(QStringLiteral("%1 cannot be imported: %2; nothing was written").arg(path, error));
 
-    for (const QString &warning : std::as_const(found.Warnings))
+    for (const QString &warning : leftOut + found.Warnings)
         Complain(warning);
 
     vault.LockForWriting();
@@ -256,10 +267,10 @@ QList<TCommand> TransferCommands()
     return {
         {QStringLiteral("import"),
          QStringLiteral("Adds the entries of a CSV file that KeePassXC, Bitwarden, Chrome, Firefox or this program "
-                        "exported."),
+                        "exported, or of Bitwarden's JSON export."),
          QStringLiteral("FILE"),
          [](QCommandLineParser &p) {
-             p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV file."));
+             p.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The CSV (or Bitwarden's JSON) file."));
              p.addOption({QStringLiteral("format"),
                           QStringLiteral("The program that wrote it: %1.").arg(ImportFormats::Names().join(QStringLiteral(", "))),
                           QStringLiteral("FORMAT")});

@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "PasswordChange.h"
 #include "RecordStore.h"
+#include "SysUtils.h"
 #include "VaultOpening.h"
 #include "iDat.h"
 
@@ -30,9 +31,11 @@ void TfrmMain::CtrlG()
         SetFirstPassword();
         return;
     }
-    if (MessageDlg(QStringLiteral("Are you SURE you want to change your password?"), TMsgDlgType::Confirmation,
-                   mbOK | mbCancel, 0)
-        != mrOk)
+    // The question names the password it means, and the vault, as the password dialog does.
+    const QString question
+        = QStringLiteral("Are you SURE you want to change your password?\n\nThe master password of %1")
+              .arg(VaultName(FDataFile));
+    if (MessageDlg(question, TMsgDlgType::Confirmation, mbOK | mbCancel, 0) != mrOk)
         return;
     TIniFile ini(FDataFile);
     const std::unique_ptr<TSecureBytes> password = frmNewPass->AskNewPassword(!ini.IsSealed());

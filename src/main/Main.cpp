@@ -80,6 +80,10 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     sbCopyName = FUi->sbCopyName;
     ePass = FUi->ePass;
     FUi->ePass->SetSecretClipboard(FSecretClipboard);
+    connect(FSecretClipboard, &TSecretClipboard::NotCleared, this, [this] {
+        FCopyKept = true;
+        lblStatus->Warn(QStringLiteral("The clipboard could not be emptied: it may still hold the copy"));
+    });
     sbCopyPass = FUi->sbCopyPass;
     eNotes = FUi->eNotes;
     btnSave = FUi->btnSave;
@@ -138,7 +142,7 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
     TakeFocusInTurn(ePass, {actRevealPass, actGeneratePass}, sbCopyPass);
     QWidget *die = FieldButton(ePass, actGeneratePass);
     die->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(die, &QWidget::customContextMenuRequested, this, Guarded(this, &TfrmMain::EditGeneratorOptions));
+    connect(die, &QWidget::customContextMenuRequested, this, Guarded([this] { EditGeneratorOptions(true); }));
 
     // Every handler runs through Guarded: an error it raises is shown where it happens.
     connect(eTitle, &QLineEdit::textChanged, this, Guarded(this, &TfrmMain::eTitleChange));
@@ -311,6 +315,7 @@ int TfrmMain::LoadCatalogue(std::unique_ptr<TIniFile> ini)
     if (!rekey && verifier.isEmpty())
         ini.reset(); // nothing more is written: the file's memory goes before the list's items come
     FPlaces->Fill(std::move(catalogue.Lines), std::move(catalogue.Fields));
+    FSearch->Recount();
     if (rekey) {
         // The settings and every entry under the new password, in one write of the file.
         WriteNewPassword(*ini, *dmiDat, catalogue.Count, noEntries, FTimeout, verifier);
@@ -368,6 +373,8 @@ void TfrmMain::btnSaveClick()
     WriteRecord(*ini, RecordSection(FRecNo));
     LoadCatalogue(std::move(ini));
     FPlaces->Select(FRecNo);
+    // The saved entry's line is highlighted as if picked: Delete deletes it.
+    btnDelete->setEnabled(!Places->selectedItems().isEmpty());
 }
 
 void TfrmMain::btnGoClick()
@@ -386,6 +393,8 @@ void TfrmMain::CopyField(const QLineEdit *field, const QString &what)
     // see, holds the copy on the way.
     const QString copied = Trim(field->text());
     FSecretClipboard->Copy(copied);
+    if (!copied.isEmpty() && std::exchange(FCopyKept, false)) // the new copy takes the old one's place
+        lblStatus->Warn(QString());
     const QString message = QStringLiteral("%1 copied; cleared in %2 seconds").arg(what).arg(ClearedAfter);
     if (!copied.isEmpty()) // the message goes with the copy
         lblStatus->ShowUntil(message, FSecretClipboard->ClearTimer());
@@ -434,11 +443,17 @@ void TfrmMain::ToggleStayOnTop()
                                              : QStringLiteral("The window no longer stays on top"));
 }
 
-void TfrmMain::EditGeneratorOptions()
+void TfrmMain::EditGeneratorOptions(bool fromDie)
 {
     TfrmGeneratorOptions options(this, FSettings->Generator());
-    if (options.exec() == QDialog::Accepted)
-        FSettings->SetGenerator(options.Options());
+    if (options.exec() != QDialog::Accepted)
+        return;
+    FSettings->SetGenerator(options.Options());
+    if (!fromDie)
+        return;
+    // Opened from the die, OK takes the password it previewed, as a click on the die takes a new one.
+    ePass->setText(options.lblPreview->text());
+    actRevealPass->setChecked(true);
 }
 
 bool TfrmMain::IsStayOnTop() const

@@ -62,7 +62,8 @@ public:
     void sbCopyPassClick();
 
     void ToggleStayOnTop();
-    void EditGeneratorOptions();
+    // fromDie: opened by a right-click on the die, whose OK puts the previewed password in the field.
+    void EditGeneratorOptions(bool fromDie = false);
     // The bottom line's lasting text: the count of a search's matches.
     void ShowStatus(const QString &text);
 
@@ -148,6 +149,7 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     TSecretClipboard *FSecretClipboard;
+    bool FCopyKept = false; // the bottom line warns that the clipboard could not be emptied
     std::unique_ptr<TPlacesList> FPlaces;
     TPlacesSearch *FSearch;
     TWindowSettings *FSettings;

@@ -26,6 +26,12 @@ void TPlacesSearch::Focus()
     FField->selectAll();
 }
 
+void TPlacesSearch::Recount()
+{
+    if (!FField->text().trimmed().isEmpty())
+        Filter();
+}
+
 void TPlacesSearch::Filter()
 {
     const int shown = FPlaces.Search(FField->text());
@@ -47,7 +53,10 @@ bool TPlacesSearch::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Down:
         if (FList->count() > 0) {
             FList->setFocus(Qt::OtherFocusReason);
-            FList->setCurrentRow(0); // a pick like a click: the window's own handlers run
+            // A pick like a click, which the window's own handlers take also when the line is the
+            // highlighted one already (as after Clear).
+            FList->setCurrentRow(0);
+            emit FList->itemClicked(FList->item(0));
         }
         return true;
     case Qt::Key_Escape:

@@ -20,6 +20,8 @@ public:
 
     // Ctrl+F: the focus into the search, its text selected.
     void Focus();
+    // After the list was refilled under a search: the count on the bottom line told anew.
+    void Recount();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -56,7 +56,8 @@ TfrmNewPass::TfrmNewPass(QWidget *parent)
     actReveal = ePW->addAction(EyeIcon(false), QLineEdit::TrailingPosition);
     actReveal->setCheckable(true);
     actReveal->setText(QStringLiteral("Show the passwords"));
-    TakeFocusInTurn(ePW, {actReveal}, ePW2);
+    // Password, Tab, repeat: the eye comes after the repeat box, and Ctrl+H reaches it from either.
+    TakeFocusInTurn(ePW, {actReveal}, btnOK, ePW2);
     auto *reveal = new QShortcut(RevealKey, this);
     connect(reveal, &QShortcut::activated, actReveal, &QAction::toggle);
     connect(actReveal, &QAction::toggled, this, Guarded([this] { Reveal(actReveal->isChecked()); }));

@@ -12,8 +12,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
+#include <QShortcut>
 
 TfrmPass *frmPass = nullptr;
 
@@ -64,6 +64,8 @@ TfrmPass::TfrmPass(QWidget *parent) : QDialog(parent), FUi(std::make_unique<Ui::
     actReveal->setCheckable(true);
     actReveal->setText(QStringLiteral("Show the password"));
     TakeFocusInTurn(ePW, {actReveal}, ePW);
+    auto *reveal = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(reveal, &QShortcut::activated, actReveal, &QAction::toggle);
     connect(actReveal, &QAction::toggled, this, Guarded([this] { Reveal(actReveal->isChecked()); }));
     Reveal(false);
 
@@ -115,12 +117,9 @@ void TfrmPass::SetHeight(int height)
 
 void TfrmPass::SetVault(const QString &fileName, bool sealed)
 {
-    const QFileInfo file(fileName);
     const QString protection = sealed ? QStringLiteral("Sealed") : QStringLiteral("Windows format");
     const QString vault
-        = fileName.isEmpty()
-              ? QString()
-              : QStringLiteral("%1 in %2 · %3").arg(file.fileName(), HomeShortened(file.absolutePath()), protection);
+        = fileName.isEmpty() ? QString() : QStringLiteral("%1 · %2").arg(VaultName(fileName), protection);
     // A long folder gives up its middle; the whole line is in the tooltip.
     lblVault->setText(lblVault->fontMetrics().elidedText(vault, Qt::ElideMiddle, ePW->width()));
     lblVault->setToolTip(vault);

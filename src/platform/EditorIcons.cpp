@@ -81,9 +81,9 @@ QWidget *FieldButton(QLineEdit *field, QAction *action)
     return nullptr;
 }
 
-void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions, QWidget *next)
+void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions, QWidget *next, QWidget *after)
 {
-    QWidget *previous = field;
+    QWidget *previous = after ? after : field;
     for (QAction *action : actions) {
         QWidget *button = FieldButton(field, action);
         button->setFocusPolicy(Qt::TabFocus);

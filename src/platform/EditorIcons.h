@@ -20,6 +20,8 @@ QIcon EyeIcon(bool struck);
 
 // The button a line edit shows for one of its actions.
 QWidget *FieldButton(QLineEdit *field, QAction *action);
-// The buttons of a field's actions take the focus by Tab after the field, in turn, and before
-// next, and show it with a clear frame; the actions' texts name them for screen readers.
-void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions, QWidget *next);
+// The buttons of a field's actions take the focus by Tab after the field (or after another widget,
+// where the field's Tab has to reach that one first), in turn, and before next, and show it with a
+// clear frame; the actions' texts name them for screen readers.
+void TakeFocusInTurn(QLineEdit *field, std::initializer_list<QAction *> actions, QWidget *next,
+                     QWidget *after = nullptr);

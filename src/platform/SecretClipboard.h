@@ -7,7 +7,8 @@
 
 // Puts text on the system clipboard the way password managers do: marked so that clipboard
 // managers keep it out of their history, and cleared after a while and when the program
-// ends, in both cases only while the clipboard still holds exactly the copied text.
+// ends, in both cases only while the clipboard still holds exactly the copied text, and telling
+// when the emptying did not take.
 class TSecretClipboard : public QObject
 {
     Q_OBJECT
@@ -20,10 +21,14 @@ public:
 
     // An empty text leaves the clipboard as it was.
     void Copy(const QString &text);
-    // Clears the clipboard if it still holds the copied text, and wipes the copied text.
-    void ClearIfOurs();
+    // Empties the clipboard if it still holds the copied text, and wipes the copied text. False (and
+    // NotCleared) when the clipboard still held it and could not be emptied.
+    bool ClearIfOurs();
 
     QTimer *ClearTimer() { return &FClearTimer; }
+
+signals:
+    void NotCleared();
 
 private:
     QString FCopied;

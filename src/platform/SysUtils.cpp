@@ -244,3 +244,9 @@ QString HomeShortened(const QString &folder)
         return u'~' + folder.mid(home.size());
     return folder;
 }
+
+QString VaultName(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    return QStringLiteral("%1 in %2").arg(file.fileName(), HomeShortened(file.absolutePath()));
+}

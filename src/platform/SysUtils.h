@@ -57,3 +57,5 @@ QString ExeName();
 
 // A folder's path as people write it: the home folder (and what lies in it) begins with "~".
 QString HomeShortened(const QString &folder);
+// A vault as the dialogs name it: "hollyvane.ini in ~/.local/share/hollyvane".
+QString VaultName(const QString &fileName);

@@ -428,13 +428,43 @@ private slots:
         QCOMPARE(TestSupport::ReadBytes(again), csv);
     }
 
+    // Bitwarden's JSON export, its default: a login whole (its folder in front of the title, its
+    // other URIs and custom fields after the notes, its TOTP key as the notes' line) and a note; a
+    // card, which the CSV export leaves out too, is left out with a word.
+    void BitwardenJsonImportedWhole()
+    {
+        MakeVault({{"Mail", "jane", "one"}});
+        const TRun run = Cli({"import", Fixture("bitwarden.json"), "--format", "bitwarden"});
+        QVERIFY2(run.Code == 0, qPrintable(run.Err));
+        QCOMPARE(run.Out, QStringLiteral("Imported 2 entries\n"));
+        QVERIFY2(run.Err.contains("Visa: not imported, a card (logins and notes are)"), qPrintable(run.Err));
+        QCOMPARE(Cli({"ls"}).Out, QStringLiteral("Alarm code\nMail\nShopping/Café shop\n"));
+        const QString login = QStringLiteral("Shopping/Café shop");
+        QCOMPARE(Cli({"show", login, "--field", "link"}).Out, QStringLiteral("https://shop.example/login\n"));
+        QCOMPARE(Cli({"show", login, "--field", "user"}).Out, QStringLiteral("jane@example.com\n"));
+        QCOMPARE(Cli({"show", login, "--field", "password"}).Out, QStringLiteral("sh0p-Pässword\n"));
+        QCOMPARE(Cli({"show", login, "--field", "notes"}).Out,
+                 QStringLiteral("Size 42\nRed ones\nURI 2: https://app.shop.example\nPIN: 1234\nNewsletter: false\n"
+                                "otpauth://totp/Shop:jane?secret=GEZDGNBVGY3TQOJQ&issuer=Shop\n"));
+        QCOMPARE(Cli({"totp", login}).Code, 0);
+        QCOMPARE(Cli({"show", "Alarm code", "--field", "notes"}).Out, QStringLiteral("1234, then #\n"));
+    }
+
     void UnreadableCsvWritesNothing_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("message");
         QTest::newRow("quote never ends") << "broken.csv" << "csv" << "never ends";
-        QTest::newRow("other columns") << "chrome.csv" << "keepassxc" << "no column \"Title\"";
+        QTest::newRow("other columns") << "chrome.csv"
+                                       << "keepassxc"
+                                       << "it is not a CSV export of KeePassXC: it has no column \"Title\"";
+        QTest::newRow("JSON, not CSV") << "bitwarden.json"
+                                       << "keepassxc"
+                                       << "it is JSON, not the CSV file that --format keepassxc reads";
+        QTest::newRow("encrypted JSON") << "bitwarden-encrypted.json"
+                                        << "bitwarden"
+                                        << "it is an encrypted Bitwarden export";
         QTest::newRow("missing file") << "none.csv" << "csv" << "cannot read";
         QTest::newRow("unknown format") << "chrome.csv" << "lastpass" << "--format takes one of";
     }
@@ -952,7 +982,7 @@ private slots:
             << "--format is required: keepassxc, bitwarden, chrome, firefox or csv";
         QTest::newRow("import, other columns") << QStringList {"import", Fixture("chrome.csv"), "--format", "keepassxc"}
                                                << Fixture("chrome.csv")
-                + " cannot be imported: it has no column "
+                + " cannot be imported: it is not a CSV export of KeePassXC: it has no column "
                   "\"Title\", which --format keepassxc reads; nothing was written";
         QTest::newRow("ls, no match") << QStringList {"ls", "nothing", "here"} << "No entry matches.";
         QTest::newRow("notes as an argument") << QStringList {"add", "Mail account", "--notes", "my PIN is 1234"}

@@ -294,7 +294,7 @@ private slots:
             frmNewPass->reject();
         });
         QVERIFY(!frmNewPass->AskNewPassword(false));
-        QCOMPARE(walked, (QStringList{"New password", "Show the passwords", "Repeat the new password"}));
+        QCOMPARE(walked, (QStringList{"New password", "Repeat the new password", "Show the passwords"}));
         QVERIFY(shown);
     }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -96,9 +97,11 @@ private slots:
         QTest::mouseClick(frmMain->btnSave, Qt::LeftButton);
         QCOMPARE(frmMain->FRecNo, 2);
         QVERIFY(!frmMain->FIsNew);
-        QVERIFY(!frmMain->btnSave->isEnabled() && frmMain->btnClear->isEnabled() && !frmMain->btnDelete->isEnabled());
+        QVERIFY(!frmMain->btnSave->isEnabled() && frmMain->btnClear->isEnabled());
         QCOMPARE(TGuiFixture::ListTitles(), (QStringList{"Bank account", "Mail account", "Shop account"}));
-        QCOMPARE(frmMain->Places->selectedItems(), {frmMain->Places->item(2)}); // the saved entry stays highlighted
+        // The saved entry stays highlighted, as picked: Delete deletes it.
+        QCOMPARE(frmMain->Places->selectedItems(), {frmMain->Places->item(2)});
+        QVERIFY(frmMain->btnDelete->isEnabled());
 
         // Stored enciphered, with the line feed after the notes of a new entry.
         const TIniFile ini(F->IniPath());
@@ -499,7 +502,10 @@ private slots:
         QVERIFY(frmNewPass->ePW->text().isEmpty());
         for (const TShownDialog &shown : DialogScript::TakeShown()) {
             QCOMPARE(shown.Kind, QStringLiteral("Confirm"));
-            QCOMPARE(shown.Text, QStringLiteral("Are you SURE you want to change your password?"));
+            QCOMPARE(shown.Text,
+                     QStringLiteral("Are you SURE you want to change your password?\n\nThe master password "
+                                    "of hollyvane.ini in ")
+                         + QFileInfo(F->IniPath()).absolutePath());
         }
 
         // Confirmed, with Shift held too: the window goes on under the new password.

@@ -44,7 +44,8 @@ private:
     }
 
     // Answers the generator's options box, once it is open, with this length and classes.
-    static void AnswerOptions(int length, std::array<bool, 4> classes)
+    // previewed: where the password the box last previewed goes.
+    static void AnswerOptions(int length, std::array<bool, 4> classes, QString *previewed = nullptr)
     {
         QTimer::singleShot(0, [=] {
             auto *box = dynamic_cast<TfrmGeneratorOptions *>(QApplication::activeModalWidget());
@@ -52,6 +53,8 @@ private:
             box->seLength->setValue(length);
             for (size_t i = 0; i < classes.size(); ++i)
                 box->cbClasses[i]->setChecked(classes[i]);
+            if (previewed)
+                *previewed = box->lblPreview->text();
             box->Buttons->button(QDialogButtonBox::Ok)->click();
         });
     }
@@ -181,25 +184,45 @@ private slots:
         QCOMPARE(frmMain->btnDelete->toolTip(), QStringLiteral("Delete the entry (Del in the list)"));
     }
 
-    // A Save or a Delete under a search keeps the search; the saved entry stays highlighted.
+    // A Save or a Delete under a search keeps the search and counts anew; the saved entry stays
+    // highlighted, and Delete deletes it.
     void SaveUnderASearch()
     {
         F->ShowActive({"Bank 1", "Shop 1", "Bank 2"});
         Press(Qt::Key_F);
         QTest::keyClicks(frmMain->eSearch, "bank");
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("2 of 3 entries"));
         Press(Qt::Key_N);
         QCOMPARE(QApplication::focusWidget(), frmMain->eTitle);
         QTest::keyClicks(frmMain->eTitle, "Bank account new");
         Press(Qt::Key_S);
         QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank 1", "Bank 2", "Bank account new"}));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("3 of 4 entries"));
         QCOMPARE(frmMain->Places->currentRow(), 2);
         QVERIFY(frmMain->Places->currentItem()->isSelected());
         QCOMPARE(frmMain->FRecNo, 3);
+        QVERIFY(frmMain->btnDelete->isEnabled());
         TGuiFixture::Pick(0);
         frmMain->btnDelete->click();
         QCOMPARE(TGuiFixture::ListTitles(), (QStringList {"Bank 2", "Bank account new"}));
+        QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("2 of 3 entries"));
         frmMain->eSearch->clear();
         QCOMPARE(frmMain->Places->count(), 3);
+    }
+
+    // Enter from the search loads the entry it highlights, also when that line was highlighted
+    // already: picked, then the editor cleared.
+    void EnterFromTheSearchAfterClear()
+    {
+        F->ShowActive({"Bank account", "Mail account"});
+        TGuiFixture::Pick(1);
+        Press(Qt::Key_N);
+        QCOMPARE(frmMain->eTitle->text(), QString());
+        Press(Qt::Key_F);
+        QTest::keyClicks(frmMain->eSearch, "Mail account");
+        Press(Qt::Key_Return, Qt::NoModifier);
+        QCOMPARE(frmMain->eTitle->text(), QStringLiteral("Mail account"));
+        QVERIFY(frmMain->btnDelete->isEnabled());
     }
 
     // Alt+S, Alt+C and Alt+D of a disabled Save, Clear or Delete do nothing, wherever the focus
@@ -272,17 +295,25 @@ private slots:
         QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
         Press(Qt::Key_H);
         QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Password);
+        const QString stored = frmMain->ePass->text();
         AnswerOptions(64, {false, false, true, false});
         Press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(frmMain->ePass->text(), stored); // options only
         Press(Qt::Key_D);
         QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
         QVERIFY(QRegularExpression("^[2-9]{64}$").match(frmMain->ePass->text()).hasMatch());
 
-        // A right-click on the die opens them too; a new window starts with them.
+        // A right-click on the die opens them too, and its OK puts the password previewed in the
+        // field; a new window starts with them.
         QWidget *die = FieldButton(frmMain->ePass, frmMain->actGeneratePass);
-        AnswerOptions(12, {true, false, false, true});
+        frmMain->actRevealPass->setChecked(false);
+        QString previewed;
+        AnswerOptions(12, {true, false, false, true}, &previewed);
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), die->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(die, &click);
+        QCOMPARE(previewed.size(), 12);
+        QCOMPARE(frmMain->ePass->text(), previewed);
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
         const TGeneratorOptions kept = TWindowSettings(frmMain).Generator();
         QCOMPARE(kept.Length, 12);
         QCOMPARE(kept.Classes, (std::array<bool, 4> {true, false, false, true}));

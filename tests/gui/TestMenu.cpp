@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -56,8 +57,9 @@ private:
     static QStringList State()
     {
         QStringList shown;
+        const QString folder = QFileInfo(frmMain->FDataFile).absolutePath(); // each run's own
         for (const TShownDialog &dialog : DialogScript::TakeShown())
-            shown.append(dialog.Kind + u':' + dialog.Text);
+            shown.append(dialog.Kind + u':' + QString(dialog.Text).replace(folder, QStringLiteral("<folder>")));
         return {QString::number(frmMain->IsStayOnTop()),
                 QString::number(TIniFile(frmMain->FDataFile).ReadInteger("_Setup_", "Timer", -1)),
                 QString::number(frmMain->ePass->echoMode()),

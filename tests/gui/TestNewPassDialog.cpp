@@ -51,22 +51,38 @@ private slots:
     void init() { F = std::make_unique<TGuiFixture>(); }
     void cleanup() { F.reset(); }
 
+    // Password, Tab, repeat, as a new password is typed: the eye comes after the repeat box, and
+    // Ctrl+H shows both from either box.
     void TwoMaskedFieldsInTabOrder()
     {
         QWidget *focused = nullptr;
         QWidget *afterTab = nullptr;
         QWidget *afterTwoTabs = nullptr;
-        Ask(false, [&] {
+        bool okEnabled = false;
+        bool shownByKey = false;
+        const QByteArray password = Ask(false, [&] {
             focused = frmNewPass->focusWidget();
+            QTest::keyClicks(frmNewPass->ePW, "abcdefgh");
             QTest::keyClick(frmNewPass->ePW, Qt::Key_Tab);
             afterTab = frmNewPass->focusWidget();
+            QTest::keyClicks(afterTab, "abcdefgh");
+            okEnabled = frmNewPass->btnOK->isEnabled();
             QTest::keyClick(afterTab, Qt::Key_Tab);
             afterTwoTabs = frmNewPass->focusWidget();
+            frmNewPass->activateWindow(); // a shortcut works in the active window
+            QVERIFY(QTest::qWaitForWindowActive(frmNewPass));
+            QTest::keyClick(frmNewPass->ePW2, Qt::Key_H, Qt::ControlModifier);
+            shownByKey = frmNewPass->ePW->echoMode() == QLineEdit::Normal;
+            QTest::keyClick(frmNewPass->ePW2, Qt::Key_H, Qt::ControlModifier);
+            QTest::keyClick(frmNewPass->ePW2, Qt::Key_Return);
         });
         QCOMPARE(frmNewPass->windowTitle(), QStringLiteral("Enter New Password"));
         QCOMPARE(focused, frmNewPass->ePW);
-        QCOMPARE(afterTab, FieldButton(frmNewPass->ePW, frmNewPass->actReveal)); // the eye between them
-        QCOMPARE(afterTwoTabs, frmNewPass->ePW2);
+        QCOMPARE(afterTab, frmNewPass->ePW2);
+        QVERIFY(okEnabled);
+        QCOMPARE(afterTwoTabs, FieldButton(frmNewPass->ePW, frmNewPass->actReveal));
+        QVERIFY(shownByKey);
+        QCOMPARE(password, QByteArray("abcdefgh"));
         for (QLineEdit *edit : {frmNewPass->ePW, frmNewPass->ePW2}) {
             QCOMPARE(edit->echoMode(), QLineEdit::Password);
             QCOMPARE(edit->maxLength(), 64);

@@ -2,9 +2,11 @@
 #include "GuiFixture.h"
 #include "MemoryScan.h"
 
+#include "EditorIcons.h"
 #include "SecretEdit.h"
 #include "WindowLook.h"
 
+#include <QAction>
 #include <QLabel>
 
 #include <sodium.h>
@@ -293,7 +295,8 @@ private slots:
         QCOMPARE(MemoryScan::CopiesInMemory(inverted), 0);
     }
 
-    // The eye shows the typed text while the box is masked; each showing starts masked again.
+    // The eye (after the box in the Tab order, and Ctrl+H) shows the typed text while the box is
+    // masked; each showing starts masked again.
     // Enter still accepts what is typed, shown or not.
     void EyeShowsTheTypedText()
     {
@@ -302,8 +305,16 @@ private slots:
             QVERIFY(frmPass->actReveal->isVisible());
             QTest::keyClicks(frmPass->ePW, "secret12");
             QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("########"));
-            frmPass->actReveal->trigger();
+            frmPass->activateWindow(); // a shortcut works in the active window
+            QVERIFY(QTest::qWaitForWindowActive(frmPass));
+            QTest::keyClick(frmPass->ePW, Qt::Key_H, Qt::ControlModifier);
             QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("secret12"));
+            QTest::keyClick(frmPass->ePW, Qt::Key_Tab); // the eye, after the box
+            QCOMPARE(frmPass->focusWidget(), FieldButton(frmPass->ePW, frmPass->actReveal));
+            frmPass->actReveal->trigger();
+            QCOMPARE(frmPass->ePW->displayText(), QStringLiteral("########"));
+            frmPass->actReveal->trigger();
+            frmPass->ePW->setFocus();
             QTest::keyClick(frmPass->ePW, Qt::Key_Return);
         });
         QCOMPARE(result, int(mrOk));
