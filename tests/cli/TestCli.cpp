@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(Cli({"show", login, "--field", "link"}).Out, QStringLiteral("https://shop.example/login\n"));
         QCOMPARE(Cli({"show", login, "--field", "user"}).Out, QStringLiteral("jane@example.com\n"));
         QCOMPARE(Cli({"show", login, "--field", "password"}).Out, QStringLiteral("sh0p-Pässword\n"));
-        QCOMPARE(Cli({"show", login, "--field", "notes"}).Out,
+        QCOMPARE(Cli({"show", login, "--field", "notes", "--show-secret"}).Out,
                  QStringLiteral("Size 42\nRed ones\nURI 2: https://app.shop.example\nPIN: 1234\nNewsletter: false\n"
                                 "otpauth://totp/Shop:jane?secret=GEZDGNBVGY3TQOJQ&issuer=Shop\n"));
         QCOMPARE(Cli({"totp", login}).Code, 0);

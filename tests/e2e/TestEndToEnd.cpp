@@ -99,7 +99,7 @@ private:
         const QString id = D().WaitForWindow("Enter New Password");
         QVERIFY2(!id.isEmpty(), "no window Enter New Password");
         D().Type(id, password);
-        D().Keys(id, {"Tab", "Tab"}); // past the eye, to Repeat
+        D().Keys(id, {"Tab"}); // to Repeat: the eye comes after it
         D().Type(id, password);
         D().Keys(id, {"Return"});
     }
