@@ -543,8 +543,9 @@ void TRecordStore::WriteDraft(const TDraft &draft)
     const QByteArray title = ToNarrow(r.Title);
     const QByteArray link = ToNarrow(r.Link);
     const QByteArray name = ToNarrow(r.Name);
-    const QByteArray pass = ToNarrow(r.Pass);
-    const QByteArray notes = ToNarrow(r.Notes);
+    TRooms &rooms = Rooms(); // guarded, as for an entry
+    const QByteArrayView pass = ToNarrow(r.Pass, rooms.Fields[3]);
+    const QByteArrayView notes = ToNarrow(r.Notes, rooms.Fields[4]);
     WriteNarrow(section, {title, link, name, pass, notes, FreshKeyByte()}, false);
 }
 
