@@ -13,6 +13,7 @@
 #include "IniFile.h"
 #include "OneTimeCode.h"
 #include "RecordStore.h"
+#include "SecureMemory.h"
 #include "SysUtils.h"
 #include "TitleSearch.h"
 #include "iDat.h"
@@ -116,8 +117,9 @@ void TAutoType::TypeIntoPreviousWindow()
         FWindow->ShowStatus(QStringLiteral("Pick the entry to type first"));
         return;
     }
-    const TRecord record {FWindow->eTitle->text(), FWindow->eLink->text(),  FWindow->eName->text(),
-                          FWindow->ePass->text(),  FWindow->eNotes->Text(), FWindow->FRecKey};
+    TRecord record {FWindow->eTitle->text(), FWindow->eLink->text(),  FWindow->eName->text(),
+                    FWindow->ePass->text(),  FWindow->eNotes->Text(), FWindow->FRecKey};
+    const TTextWiper notesWiper(record.Notes); // the one-time code key's secret
     const TDesktopKeys::TWindowId target = FPickTarget ? FPickTarget : FPrevious;
     if (Type(record, target))
         EndPick();

@@ -7,6 +7,7 @@
 
 #include "IniFile.h"
 #include "RecordStore.h"
+#include "SecureMemory.h"
 #include "iDat.h"
 
 #include <QLineEdit>
@@ -16,7 +17,9 @@ int TfrmMain::ReadRecord(const QString &section)
 {
     btnClearClick();
     TIniFile ini(FDataFile);
-    ShowRecord(TRecordStore(ini, *dmiDat, FSeed, FDimmer).ReadRecord(section));
+    TRecord record = TRecordStore(ini, *dmiDat, FSeed, FDimmer).ReadRecord(section);
+    ShowRecord(record);
+    WipeText(record.Notes); // the notes' key waits in the editor's guarded memory alone
     return FRecKey;
 }
 
@@ -39,6 +42,7 @@ int TfrmMain::WriteRecord(TIniFile &ini, const QString &section)
 {
     TRecord record{eTitle->text(), eLink->text(), eName->text(), ePass->text(), eNotes->Text(), FRecKey};
     TRecordStore(ini, *dmiDat, FSeed, FDimmer).WriteRecord(section, record, FIsNew);
+    WipeText(record.Notes);
     FRecKey = record.Key;
     ini.UpdateFile();
     FStoredTitle = record.Title;

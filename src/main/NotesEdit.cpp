@@ -100,10 +100,13 @@ void TNotesEdit::ShowKey(bool shown)
         return;
     FKeyShown = shown;
     if (shown && FHidden.Size() > 0) {
-        ReplaceShown(Text());
+        QString notes = Text();
+        const TTextWiper wiper(notes);
+        ReplaceShown(notes);
         FHidden.Clear();
     } else if (!shown) {
-        const QString notes = Shown();
+        QString notes = Shown();
+        const TTextWiper wiper(notes);
         const QString masked = Hide(notes);
         if (masked != notes)
             ReplaceShown(masked);
@@ -126,7 +129,8 @@ void TNotesEdit::DropBrokenMasks()
 {
     if (FRepairing)
         return;
-    const QString text = Shown();
+    QString text = Shown(); // the secret in it while the eye shows it
+    const TTextWiper wiper(text);
     const QList<OneTimeCode::TSecretSpan> spans = OneTimeCode::SecretSpans(text);
     QTextCursor cursor(document());
     bool joined = false;

@@ -14,7 +14,7 @@
 // key line with the mask in place of the secret, which waits in guarded memory, so the text that is
 // drawn and kept in the editor's ordinary memory holds the mask alone. Assistive technology never
 // gets a secret: it knows the notes with every key's secret as dots. Text() gives the notes with
-// the secret back in place of the mask. ShowKey(true), the password's eye, shows the secret in the
+// the secret back in place of the mask: a text that its caller wipes (WipeText) once used. ShowKey(true), the password's eye, shows the secret in the
 // line, and ShowKey(false) masks it again. An edit that breaks into the mask (a character typed
 // into it, one of its dots deleted) replaces the hidden secret: the dots go, what was typed stays;
 // dots are never taken for a secret.

@@ -10,6 +10,7 @@
 #include "HandlerEdge.h"
 #include "ScreenQrReader.h"
 #include "SecretClipboard.h"
+#include "SecureMemory.h"
 #include "SecretEdit.h"
 #include "SysUtils.h"
 
@@ -81,7 +82,9 @@ QWidget *TOneTimeCodeView::Field() const
 void TOneTimeCodeView::Refresh()
 {
     QString error;
-    FKey = OneTimeCode::KeyOf(FWindow->eNotes->Text(), error);
+    QString notes = FWindow->eNotes->Text();
+    const TTextWiper wiper(notes);
+    FKey = OneTimeCode::KeyOf(notes, error);
     const bool shown = FKey.IsValid() || !error.isEmpty();
     FWindow->eNotes->SetTopRoom(shown ? PanelHeight : 0);
     Place();
@@ -119,7 +122,9 @@ void TOneTimeCodeView::CopyCode()
 void TOneTimeCodeView::SayNoCode()
 {
     QString error;
-    OneTimeCode::KeyOf(FWindow->eNotes->Text(), error);
+    QString notes = FWindow->eNotes->Text();
+    const TTextWiper wiper(notes);
+    OneTimeCode::KeyOf(notes, error);
     FWindow->ShowStatus(error.isEmpty() ? NoKey : error);
 }
 
@@ -177,7 +182,11 @@ void TOneTimeCodeView::ShowQrCode()
         return;
     }
     // The window's idle timer goes on while it is open: its end ends the program, the dialog with it.
-    TQrCodeDialog(FWindow, OneTimeCode::KeyLine(FWindow->eNotes->Text())).exec();
+    QString notes = FWindow->eNotes->Text();
+    QString line = OneTimeCode::KeyLine(notes);
+    const TTextWiper notesWiper(notes);
+    const TTextWiper lineWiper(line);
+    TQrCodeDialog(FWindow, line).exec();
 }
 
 // Over the notes' room above their text, beside their scroll bar.

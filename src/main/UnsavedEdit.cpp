@@ -11,6 +11,7 @@
 #include "HandlerEdge.h"
 #include "IniFile.h"
 #include "RecordStore.h"
+#include "SecureMemory.h"
 #include "SysUtils.h"
 #include "iDat.h"
 
@@ -63,8 +64,10 @@ void TfrmMain::KeepDraft()
         if (setup.Seed != FSeed || setup.Dimmer != FDimmer) // under another password now: it would not read
             return;
         TRecordStore store(ini, *dmiDat, FSeed, FDimmer);
-        store.WriteDraft({{eTitle->text(), eLink->text(), eName->text(), ePass->text(), eNotes->Text(), 0},
-                          FIsNew ? TDraft::NewEntry : FRecNo});
+        TDraft draft {{eTitle->text(), eLink->text(), eName->text(), ePass->text(), eNotes->Text(), 0},
+                      FIsNew ? TDraft::NewEntry : FRecNo};
+        const TTextWiper notesWiper(draft.Record.Notes); // the one-time code key's secret
+        store.WriteDraft(draft);
         ini.UpdateFile();
     } catch (const Exception &) {
         // The end comes all the same: nobody is there to answer a box, and the file stays whole.

@@ -10,11 +10,11 @@
 #include "HandlerEdge.h"
 #include "IniFile.h"
 #include "RecordStore.h"
+#include "SecureMemory.h"
 #include "SysUtils.h"
 #include "VaultMerge.h"
 #include "iDat.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <sodium.h>
 
 namespace {
 
@@ -155,13 +157,22 @@ QByteArray TVaultFollower::StoredPick() const
     if (!ini.ReadBytes(ToNarrow(section), "eT"))
         return QByteArray(1, '\0'); // not in the file (any more)
     // Its fields as they read: an entry written again with the same fields (a new key byte) is the same.
-    const TRecord r = TRecordStore(ini, *dmiDat, FWindow->FSeed, FWindow->FDimmer).ReadRecord(section);
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-    for (const QString &field : {r.Title, r.Link, r.Name, r.Pass, r.Notes}) {
-        hash.addData(field.toUtf8());
-        hash.addData(QByteArrayView("\0", 1));
+    // Hashed from guarded memory with a state that is wiped, each field wiped once hashed: the
+    // password and the notes' one-time code key leave no copy behind.
+    TRecord r = TRecordStore(ini, *dmiDat, FWindow->FSeed, FWindow->FDimmer).ReadRecord(section);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+    TSecretBuffer narrow;
+    for (QString *field : {&r.Title, &r.Link, &r.Name, &r.Pass, &r.Notes}) {
+        const QByteArrayView bytes = ToNarrow(*field, narrow);
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(""), 1); // its end
+        WipeText(*field);
     }
-    return hash.result();
+    QByteArray hash(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char *>(hash.data()), std::size_t(hash.size()));
+    sodium_memzero(&state, sizeof state);
+    return hash;
 }
 
 void TVaultFollower::TakePick()

@@ -115,6 +115,13 @@ void TSecretBuffer::Clear()
     Resize(0);
 }
 
+void WipeText(QString &text)
+{
+    if (text.isDetached())
+        sodium_memzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
 void *MapSecret(std::size_t size)
 {
     void *data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

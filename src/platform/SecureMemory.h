@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,24 @@ public:
 private:
     std::unique_ptr<TSecureBytes> FRoom;
     qsizetype FSize = 0;
+};
+
+// Overwrites the characters of a text made from a secret where it alone keeps them, then
+// empties it: freed, its buffer holds no copy of the secret. A buffer shared with another text
+// is left to that text.
+void WipeText(QString &text);
+
+// Wipes the text (WipeText) when it goes out of scope.
+class TTextWiper
+{
+public:
+    explicit TTextWiper(QString &text) : FText(text) {}
+    ~TTextWiper() { WipeText(FText); }
+    TTextWiper(const TTextWiper &) = delete;
+    TTextWiper &operator=(const TTextWiper &) = delete;
+
+private:
+    QString &FText;
 };
 
 // Memory of its own for a secret too large for the guarded allocation (a sealed vault's opened

@@ -2,6 +2,7 @@
 #include "OneTimeCode.h"
 
 #include "RecordStore.h"
+#include "SecureMemory.h"
 #include "TitleRule.h"
 
 #include <QDateTime>
@@ -13,22 +14,9 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 
 namespace {
-
-// liboath's buffers of a decoded secret: wiped before they are freed.
-struct TOathBytes
-{
-    char *Data = nullptr;
-    size_t Size = 0;
-    ~TOathBytes()
-    {
-        if (Data)
-            sodium_memzero(Data, Size);
-        std::free(Data);
-    }
-};
 
 void InitOath()
 {
@@ -43,13 +31,75 @@ QString NormalSecret(QString secret)
     return secret.toUpper();
 }
 
-bool DecodesAsBase32(const QString &secret)
+// The value of the URI's secret= (up to the next parameter): its start and its length; the
+// length is -1 when the URI has none.
+OneTimeCode::TSecretSpan SecretIn(QStringView uri)
 {
-    InitOath();
-    const QByteArray text = secret.toLatin1();
-    TOathBytes bytes;
-    return !secret.isEmpty() && oath_base32_decode(text.constData(), size_t(text.size()), &bytes.Data, &bytes.Size) == OATH_OK
-           && bytes.Size > 0;
+    static const QRegularExpression secret(QStringLiteral("[?&]secret=([^&#]*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch value = secret.match(uri);
+    return value.hasMatch() ? OneTimeCode::TSecretSpan{value.capturedStart(1), value.capturedLength(1)}
+                            : OneTimeCode::TSecretSpan();
+}
+
+int HexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if ((c | 0x20) >= u'a' && (c | 0x20) <= u'f')
+        return (c | 0x20) - u'a' + 10;
+    return -1;
+}
+
+// The value of a Base32 character (A to Z and 2 to 7, in either case); -1 for any other.
+int Base32Digit(char16_t c)
+{
+    if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z')
+        return (c | 0x20) - u'a';
+    if (c >= u'2' && c <= u'7')
+        return c - u'2' + 26;
+    return -1;
+}
+
+// The secret as the URI writes it (percent-encoded Base32, blanks and padding anywhere) decoded
+// into bytes, a character at a time: no copy of the text is made on the way. The number of
+// Base32 characters read; -1 for another character or a length that no bytes have.
+int DecodeSecret(QStringView value, TSecretBuffer &bytes)
+{
+    char *out = bytes.Resize(value.size() * 5 / 8 + 1);
+    std::uint32_t bits = 0;
+    int held = 0;
+    int read = 0;
+    qsizetype made = 0;
+    for (qsizetype i = 0; i < value.size() && read >= 0; ++i) {
+        char16_t c = value[i].unicode();
+        if (c == u'%' && i + 2 < value.size() && HexDigit(value[i + 1].unicode()) >= 0
+            && HexDigit(value[i + 2].unicode()) >= 0) {
+            c = char16_t(HexDigit(value[i + 1].unicode()) * 16 + HexDigit(value[i + 2].unicode()));
+            i += 2;
+        }
+        if (c == u'=' || QChar::isSpace(c))
+            continue;
+        const int digit = Base32Digit(c);
+        if (digit < 0) {
+            read = -1;
+            break;
+        }
+        bits = (bits << 5) | std::uint32_t(digit);
+        held += 5;
+        ++read;
+        if (held >= 8) {
+            held -= 8;
+            out[made++] = char(bits >> held);
+            bits &= (1u << held) - 1;
+        }
+    }
+    sodium_memzero(&bits, sizeof bits);
+    const int rest = read % 8; // characters past the last whole group of 5 bytes
+    if (rest == 1 || rest == 3 || rest == 6)
+        read = -1;
+    bytes.Resize(read > 0 ? made : 0);
+    return read;
 }
 
 // A whole number in [low, high] from the query, or the default when it is not given.
@@ -88,10 +138,14 @@ QString FromKeePassXc(const QString &given, const QString &title, QString &error
 
 } // namespace
 
-TOneTimeKey TOneTimeKey::Parse(const QString &uri, QString &error)
+TOneTimeKey TOneTimeKey::Parse(QStringView uri, QString &error)
 {
-    const QUrl url(uri.trimmed()); // a label as people write it, blanks and all
     error.clear();
+    const QStringView line = uri.trimmed(); // a label as people write it, blanks and all
+    const OneTimeCode::TSecretSpan span = SecretIn(line);
+    // The URI is read as a URL without its secret, which goes to guarded memory alone.
+    const QUrl url(span.Length > 0 ? line.left(span.Start).toString().append(line.mid(span.Start + span.Length))
+                                   : line.toString());
     if (!url.isValid() || url.scheme().compare(QLatin1String("otpauth"), Qt::CaseInsensitive) != 0) {
         error = QStringLiteral("The one-time code key is not an otpauth:// URI");
         return {};
@@ -111,12 +165,13 @@ TOneTimeKey TOneTimeKey::Parse(const QString &uri, QString &error)
         return {};
     }
     TOneTimeKey key;
-    const QString secret = NormalSecret(query.queryItemValue(QStringLiteral("secret"), QUrl::FullyDecoded));
-    if (secret.isEmpty()) {
+    auto secret = std::make_shared<TSecretBuffer>();
+    const int read = span.Length > 0 ? DecodeSecret(line.mid(span.Start, span.Length), *secret) : 0;
+    if (read == 0) {
         error = QStringLiteral("The one-time code key has no secret");
         return {};
     }
-    if (!DecodesAsBase32(secret)) {
+    if (read < 0) {
         error = QStringLiteral("The one-time code key's secret is not valid Base32 (letters A to Z and digits 2 to 7)");
         return {};
     }
@@ -143,7 +198,7 @@ TOneTimeKey TOneTimeKey::Parse(const QString &uri, QString &error)
                     .arg(query.queryItemValue(QStringLiteral("period")));
         return {};
     }
-    key.FSecret = secret;
+    key.FSecret = std::move(secret);
     return key;
 }
 
@@ -152,15 +207,11 @@ QString TOneTimeKey::Code(qint64 unixTime) const
     if (!IsValid())
         return {};
     InitOath();
-    const QByteArray text = FSecret.toLatin1();
-    TOathBytes secret;
-    if (oath_base32_decode(text.constData(), size_t(text.size()), &secret.Data, &secret.Size) != OATH_OK)
-        return {};
     const int flags = FAlgorithm == TAlgorithm::Sha256   ? OATH_TOTP_HMAC_SHA256
                       : FAlgorithm == TAlgorithm::Sha512 ? OATH_TOTP_HMAC_SHA512
                                                          : 0;
     char code[16] = {};
-    const int result = oath_totp_generate2(secret.Data, secret.Size, time_t(unixTime), unsigned(FPeriod), 0,
+    const int result = oath_totp_generate2(FSecret->Data(), size_t(FSecret->Size()), time_t(unixTime), unsigned(FPeriod), 0,
                                            unsigned(FDigits), flags, code);
     const QString digits = result == OATH_OK ? QString::fromLatin1(code) : QString();
     sodium_memzero(code, sizeof code);
@@ -180,14 +231,24 @@ QString TOneTimeKey::CodeNowShown() const
 
 namespace OneTimeCode {
 
-QString KeyLine(const QString &notes)
+namespace {
+
+// The key line in the notes, where they hold it.
+QStringView KeyLineIn(QStringView notes)
 {
-    for (const QString &line : notes.split(u'\n')) {
-        const QString trimmed = line.trimmed();
+    for (const QStringView line : notes.tokenize(u'\n')) {
+        const QStringView trimmed = line.trimmed();
         if (trimmed.startsWith(UriStart, Qt::CaseInsensitive))
             return trimmed;
     }
     return {};
+}
+
+} // namespace
+
+QString KeyLine(const QString &notes)
+{
+    return KeyLineIn(notes).toString();
 }
 
 QList<TSecretSpan> SecretSpans(const QString &notes)
@@ -196,7 +257,7 @@ QList<TSecretSpan> SecretSpans(const QString &notes)
                                            QRegularExpression::CaseInsensitiveOption);
     QList<TSecretSpan> spans;
     qsizetype start = 0;
-    for (const QString &line : notes.split(u'\n')) {
+    for (const QStringView line : QStringView(notes).tokenize(u'\n')) { // views: no copy of a secret
         if (line.trimmed().startsWith(UriStart, Qt::CaseInsensitive)) {
             const QRegularExpressionMatch value = secret.match(line);
             spans.append(value.hasMatch() ? TSecretSpan{start + value.capturedStart(1), value.capturedLength(1)}
@@ -215,13 +276,19 @@ TSecretSpan SecretSpan(const QString &notes)
 QString Masked(const QString &notes)
 {
     const TSecretSpan span = SecretSpan(notes);
-    return span.Length > 0 ? QString(notes).replace(span.Start, span.Length, SecretMask) : notes;
+    if (span.Length <= 0)
+        return notes;
+    QString masked; // put together around the secret, which is never copied
+    masked.reserve(notes.size() - span.Length + SecretMask.size());
+    return masked.append(QStringView(notes).left(span.Start))
+        .append(SecretMask)
+        .append(QStringView(notes).mid(span.Start + span.Length));
 }
 
-TOneTimeKey KeyOf(const QString &notes, QString &error)
+TOneTimeKey KeyOf(QStringView notes, QString &error)
 {
     error.clear();
-    const QString line = KeyLine(notes);
+    const QStringView line = KeyLineIn(notes);
     return line.isEmpty() ? TOneTimeKey() : TOneTimeKey::Parse(line, error);
 }
 

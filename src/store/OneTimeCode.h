@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class TSecretBuffer;
+
 struct TRecord;
 
 // Time-based one-time codes (RFC 6238), the second factor that sites ask for beside the
@@ -11,7 +15,9 @@ struct TRecord;
 //   otpauth://totp/Label?secret=BASE32&issuer=Site&algorithm=SHA1&digits=6&period=30
 // (algorithm SHA1, SHA256 or SHA512, digits 6 to 8, period in seconds; by default SHA1, 6, 30).
 // The codes come from liboath; the file keeps the line as it is, so the Windows program shows
-// it as a line of the notes.
+// it as a line of the notes. The secret is read from the line straight into guarded memory,
+// decoded, and the codes are made from there: no copy of it, as text or bytes, is made in
+// ordinary memory. Copies of a key share its guarded bytes.
 class TOneTimeKey
 {
 public:
@@ -19,9 +25,9 @@ public:
 
     // The key of an otpauth://totp/ URI; a URI that cannot be used gives an invalid key and the
     // reason in error (bad Base32, an unknown algorithm, HOTP, digits out of 6 to 8 …).
-    static TOneTimeKey Parse(const QString &uri, QString &error);
+    static TOneTimeKey Parse(QStringView uri, QString &error);
 
-    bool IsValid() const { return !FSecret.isEmpty(); }
+    bool IsValid() const { return FSecret != nullptr; }
     int Digits() const { return FDigits; }
     int Period() const { return FPeriod; }
 
@@ -33,7 +39,7 @@ public:
     QString CodeNowShown() const;
 
 private:
-    QString FSecret; // Base32, upper case, without padding or blanks
+    std::shared_ptr<const TSecretBuffer> FSecret; // decoded
     TAlgorithm FAlgorithm = TAlgorithm::Sha1;
     int FDigits = 6;
     int FPeriod = 30;
@@ -65,7 +71,7 @@ QString Masked(const QString &notes);
 
 // The key of the notes' line; an invalid key with the reason in error when the line cannot be
 // used, and an invalid key with an empty error when the notes hold no line.
-TOneTimeKey KeyOf(const QString &notes, QString &error);
+TOneTimeKey KeyOf(QStringView notes, QString &error);
 
 // The code of the entry's key at unixTime (seconds since 1970); empty, with the reason naming the
 // entry in error, when its notes hold no key or one that cannot be used.

@@ -348,8 +348,10 @@ void TRecordStore::WriteRecord(const QString &section, TRecord &record, bool isN
     const QByteArray title = ToNarrow(record.Title);
     const QByteArray link = ToNarrow(record.Link);
     const QByteArray name = ToNarrow(record.Name);
-    const QByteArray pass = ToNarrow(record.Pass);
-    const QByteArray notes = ToNarrow(record.Notes);
+    // The password and the notes (the one-time code key's secret) are made narrow in guarded memory.
+    TRooms &rooms = Rooms();
+    const QByteArrayView pass = ToNarrow(record.Pass, rooms.Fields[3]);
+    const QByteArrayView notes = ToNarrow(record.Notes, rooms.Fields[4]);
     const QByteArray narrowSection = ToNarrow(section);
     if (!KeepsMarks()) {
         WriteNarrow(narrowSection, {title, link, name, pass, notes, record.Key}, isNew);
@@ -541,8 +543,9 @@ void TRecordStore::WriteDraft(const TDraft &draft)
     const QByteArray title = ToNarrow(r.Title);
     const QByteArray link = ToNarrow(r.Link);
     const QByteArray name = ToNarrow(r.Name);
-    const QByteArray pass = ToNarrow(r.Pass);
-    const QByteArray notes = ToNarrow(r.Notes);
+    TRooms &rooms = Rooms(); // guarded, as for an entry
+    const QByteArrayView pass = ToNarrow(r.Pass, rooms.Fields[3]);
+    const QByteArrayView notes = ToNarrow(r.Notes, rooms.Fields[4]);
     WriteNarrow(section, {title, link, name, pass, notes, FreshKeyByte()}, false);
 }
 

@@ -2,6 +2,7 @@
 // The one-time code in the window (offscreen): the field under the password, Ctrl+Shift+T, a key
 // read from a QR code on the screen or pasted, and the key shown as a QR code.
 #include "GuiFixture.h"
+#include "MemoryScan.h"
 #include "OneTimeCode.h"
 #include "OneTimeCodeView.h"
 #include "QrPicture.h"
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QToolButton>
 
@@ -48,6 +50,29 @@ QStringList ReadBack(const QStringList &texts)
         painter.drawImage(int(i) * 200, 0, TQrPicture::Draw(texts[i], 2));
     painter.end();
     return TScreenQrReader::Read(picture);
+}
+
+// A random key: its 20 bytes and their 32 Base32 characters, both inverted (see MemoryScan).
+struct TInvertedKey
+{
+    QByteArray Bytes;
+    QByteArray Base32;
+};
+
+TInvertedKey RandomKey()
+{
+    static const char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    TInvertedKey key;
+    for (int i = 0; i < 20; ++i)
+        key.Bytes.append(char(~QRandomGenerator::global()->bounded(256)));
+    for (int group = 0; group < 20; group += 5) {
+        quint64 bits = 0;
+        for (int i = group; i < group + 5; ++i)
+            bits = bits << 8 | uchar(~key.Bytes[i]);
+        for (int shift = 35; shift >= 0; shift -= 5)
+            key.Base32.append(char(~Digits[(bits >> shift) & 31]));
+    }
+    return key;
 }
 
 // The notes as the editor draws them.
@@ -403,6 +428,55 @@ private slots:
         frmMain->OneTimeCode->ShowQrCode();
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(frmMain->lblStatus->text(), QStringLiteral("This entry's notes hold no one-time code key"));
+    }
+    // The key's secret is read from the file into guarded memory and the codes are made from
+    // there: while the code shows, and once another entry is picked, no copy of the secret is
+    // left in this process, as Base32 text (UTF-8 or UTF-16) or as its bytes.
+    void KeyLeavesNoCopyInMemory()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the sanitizer's shadow memory is too large to read through");
+#endif
+        const TInvertedKey key = RandomKey();
+        const auto copies = [&key] {
+            return QList<int>{MemoryScan::CopiesInMemory(key.Base32),
+                              MemoryScan::CopiesInMemory(MemoryScan::Widened(key.Base32)),
+                              MemoryScan::CopiesInMemory(key.Bytes)};
+        };
+        F.reset();
+        F = std::make_unique<TGuiFixture>();
+        F->WriteProfile({"Example account", "Second account"});
+        {
+            // The first entry's notes get the key line, put together here and wiped once written.
+            TdmiDat cipher(nullptr, F->KeyPath());
+            QVERIFY(cipher.DeriveKey(TGuiFixture::Password));
+            TIniFile ini(F->IniPath());
+            TRecord entry{"Example account", "https://site0.example", "user0", "pass0", {}, 0};
+            entry.Notes.reserve(100);
+            entry.Notes.append(u"note 0\notpauth://totp/Site:jane?secret=");
+            for (const char c : key.Base32)
+                entry.Notes.append(QChar(uchar(~c)));
+            entry.Notes.append(u"&issuer=Site");
+            TRecordStore(ini, cipher, TGuiFixture::Seed, TGuiFixture::Dimmer())
+                .WriteRecord(RecordSection(0), entry, true);
+            ini.UpdateFile();
+            WipeText(entry.Notes);
+        }
+        QCOMPARE(copies(), QList<int>({0, 0, 0}));
+        frmMain->show();
+        TGuiFixture::AnswerPasswordDialog(TGuiFixture::Password);
+        QTRY_COMPARE(frmMain->FCount, 2);
+
+        TGuiFixture::Pick(0);
+        QVERIFY(frmMain->eNotes->toPlainText().contains(OneTimeCode::SecretMask));
+        QVERIFY2(CodeField()->text().size() == 7, qPrintable(CodeField()->text())); // "492 039"
+        QTest::qWait(1100); // a tick of the code's seconds
+        // The secret's one copy as text is the editor's, its bytes the key's: both guarded.
+        QCOMPARE(copies(), QList<int>({0, 1, 1}));
+
+        TGuiFixture::Pick(1);
+        QCOMPARE(frmMain->eNotes->Text(), QStringLiteral("note 1"));
+        QCOMPARE(copies(), QList<int>({0, 0, 0}));
     }
 };
 

@@ -103,6 +103,8 @@ private slots:
         QTest::newRow("bad Base32") << "otpauth://totp/x?secret=GEZ1GNBV" << "Base32";
         QTest::newRow("Base32 of a wrong length") << "otpauth://totp/x?secret=A" << "Base32";
         QTest::newRow("no secret") << "otpauth://totp/x?issuer=Site" << "no secret";
+        QTest::newRow("padding alone") << "otpauth://totp/x?secret=%3D%3D&issuer=Site" << "no secret";
+        QTest::newRow("a letter beyond ASCII") << "otpauth://totp/x?secret=GEZDGNB\u00C9" << "Base32";
         QTest::newRow("unknown algorithm") << "otpauth://totp/x?secret=GEZDGNBV&algorithm=MD5" << "\"MD5\" is unknown";
         QTest::newRow("HOTP") << "otpauth://hotp/x?secret=GEZDGNBV&counter=1" << "HOTP";
         QTest::newRow("5 digits") << "otpauth://totp/x?secret=GEZDGNBV&digits=5" << "5 digits";
