@@ -129,13 +129,18 @@ TfrmMain::TfrmMain(QWidget *parent, const QString &dataFile)
         // The field's buttons draw an icon as unchecked whatever the action's state: the eye is swapped.
         actRevealPass->setIcon(EyeIcon(shown));
     }));
+    // What the eye changes is told, for nothing else speaks of it: the field keeps its masked text
+    // to assistive technology.
+    connect(actRevealPass, &QAction::triggered, this, Guarded([this] {
+        lblStatus->ShowBriefly(actRevealPass->isChecked() ? QStringLiteral("Password shown")
+                                                          : QStringLiteral("Password hidden"));
+    }));
     MaskPassword();
     // Beside the eye, a die puts a new password into the field and shows it; a right-click on it
     // sets what it draws.
     actGeneratePass = ePass->addAction(DieIcon(), QLineEdit::TrailingPosition);
     connect(actGeneratePass, &QAction::triggered, this, Guarded([this] {
-        ePass->setText(GeneratePassword(FSettings->Generator()));
-        actRevealPass->setChecked(true);
+        ShowNewPassword(GeneratePassword(FSettings->Generator()));
     }));
     actRevealPass->setText(QStringLiteral("Show the password"));
     actGeneratePass->setText(QStringLiteral("Generate a password"));
@@ -452,8 +457,14 @@ void TfrmMain::EditGeneratorOptions(bool fromDie)
     if (!fromDie)
         return;
     // Opened from the die, OK takes the password it previewed, as a click on the die takes a new one.
-    ePass->setText(options.lblPreview->text());
+    ShowNewPassword(options.lblPreview->text());
+}
+
+void TfrmMain::ShowNewPassword(const QString &password)
+{
+    ePass->setText(password);
     actRevealPass->setChecked(true);
+    lblStatus->ShowBriefly(QStringLiteral("New password generated, shown"));
 }
 
 bool TfrmMain::IsStayOnTop() const

@@ -146,6 +146,8 @@ private:
     void SetStayOnTop(bool onTop);
     void CopyField(const QLineEdit *field, const QString &what);
     void MaskPassword();
+    // A drawn password put in the field and shown, as the bottom line says.
+    void ShowNewPassword(const QString &password);
 
     std::unique_ptr<Ui::TfrmMain> FUi;
     TSecretClipboard *FSecretClipboard;

@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "NotesEdit.h"
 #include "QrCodeDialog.h"
+#include "StatusLine.h"
 
 #include "Dialogs.h"
 #include "HandlerEdge.h"
@@ -117,6 +118,20 @@ void TOneTimeCodeView::CopyCode()
     }
     FClipboard->Copy(FKey.Code(QDateTime::currentSecsSinceEpoch()));
     FWindow->ShowStatus(QStringLiteral("One-time code copied"));
+}
+
+void TOneTimeCodeView::SayCode()
+{
+    if (!FKey.IsValid()) {
+        SayNoCode();
+        return;
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const int left = FKey.SecondsLeft(now);
+    FWindow->lblStatus->ShowBriefly(QStringLiteral("One-time code %1, %2 second%3 left")
+                                        .arg(FKey.Code(now).split(QString(), Qt::SkipEmptyParts).join(u' '))
+                                        .arg(left)
+                                        .arg(left == 1 ? QString() : QStringLiteral("s")));
 }
 
 void TOneTimeCodeView::SayNoCode()

@@ -30,6 +30,8 @@ public:
 
     // Ctrl+Shift+T: the code through the protected clipboard.
     void CopyCode();
+    // Ctrl+Shift+O: the code told to screen readers digit by digit, with the seconds it has left.
+    void SayCode();
     // Ctrl+Shift+Q: the QR code with an otpauth://totp/ key on any screen becomes the notes' key
     // line; with several, the user picks one of them.
     void ReadQrFromScreen();

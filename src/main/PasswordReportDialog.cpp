@@ -184,8 +184,11 @@ TfrmReport::TfrmReport(QWidget *parent, std::function<void(int recNo)> pick) : Q
     }));
     connect(btnChooseList, &QPushButton::clicked, this, Guarded(this, &TfrmReport::ChooseList));
     // Enter and a double-click, and not the platform's choice of activation, which may be one click.
+    // Before Down makes an entry current, Enter takes the first.
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
-        new QShortcut(keys, Findings, Guarded([this] { Activated(Findings->currentItem()); }), Qt::WidgetShortcut);
+        new QShortcut(keys, Findings, Guarded([this] {
+            Activated(Findings->currentItem() ? Findings->currentItem() : Findings->topLevelItem(0));
+        }), Qt::WidgetShortcut);
     connect(Findings, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { CatchAtEdge([&] { Activated(item); }); });
     connect(&FWatcher, &QFutureWatcherBase::progressRangeChanged, Progress, &QProgressBar::setRange);
@@ -278,7 +281,9 @@ void TfrmReport::Show(const TReportOutcome &outcome)
     lines.removeAll(QString());
     lblSummary->setText(lines.join(u' '));
     if (!outcome.Findings.isEmpty()) {
-        Findings->setCurrentItem(Findings->topLevelItem(0));
+        // The list takes the focus with no entry current yet, the focus's arrival making none
+        // current either: the first Down lands on the first entry, the worst.
+        Findings->setCurrentIndex(QModelIndex());
         Findings->setFocus();
     }
 }

@@ -76,7 +76,7 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Separator();
 
     QAction *reveal = Add(QStringLiteral("Show &password"), Qt::CTRL | Qt::Key_H, w.actRevealPass,
-                          QStringLiteral("Show or hide the password"), [&w] { w.actRevealPass->toggle(); });
+                          QStringLiteral("Show or hide the password"), [&w] { w.actRevealPass->trigger(); });
     reveal->setCheckable(true);
     Follow(reveal, [&w](QAction &a) { a.setChecked(w.actRevealPass->isChecked()); });
     const QKeySequence options(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
@@ -91,6 +91,11 @@ TShortcutMap::TShortcutMap(TfrmMain *window, TPlacesSearch *search)
     Follow(Add(QStringLiteral("Cop&y one-time code"), Qt::CTRL | Qt::SHIFT | Qt::Key_T, w.OneTimeCode->Field(),
                QStringLiteral("Copy the one-time code"), [&w] { w.OneTimeCode->CopyCode(); }),
            withKey);
+    const QKeySequence sayCode(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+    Follow(Add(QStringLiteral("Say one-time code a&loud"), sayCode, nullptr, QString(),
+               [&w] { w.OneTimeCode->SayCode(); }),
+           withKey);
+    w.OneTimeCode->Field()->setAccessibleDescription(WithKey(QStringLiteral("Said digit by digit"), sayCode));
     Add(QStringLiteral("Read a QR code &from the screen"), Qt::CTRL | Qt::SHIFT | Qt::Key_Q, nullptr, QString(),
         [&w] { w.OneTimeCode->ReadQrFromScreen(); });
     Add(QStringLiteral("Paste a &key"), {}, nullptr, QString(), [&w] { w.OneTimeCode->PasteKey(); });

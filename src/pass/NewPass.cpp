@@ -2,6 +2,7 @@
 #include "NewPass.h"
 #include "ui_NewPass.h"
 
+#include "Announcement.h"
 #include "DialogFrame.h"
 #include "EditorIcons.h"
 #include "PasswordStrength.h"
@@ -17,6 +18,8 @@
 #include <QShortcut>
 
 #include <sodium.h>
+
+#include <utility>
 
 TfrmNewPass *frmNewPass = nullptr;
 
@@ -35,6 +38,7 @@ TfrmNewPass::TfrmNewPass(QWidget *parent)
     , FUi(std::make_unique<Ui::TfrmNewPass>())
 {
     FUi->setupUi(this);
+    FAnnouncement = new TAnnouncement(this);
     ePW = FUi->ePW;
     ePW2 = FUi->ePW2;
     lblNote = FUi->lblNote;
@@ -116,6 +120,19 @@ void TfrmNewPass::TextChanged()
     barStrength->setPalette(palette);
     barStrength->setAccessibleDescription(text);
     lblStrength->setText(text);
+    TellChanges(typed.isEmpty() ? QString() : strength.Word(), second->size() > 0 && same);
+}
+
+void TfrmNewPass::TellChanges(const QString &verdict, bool agreed)
+{
+    QStringList told;
+    if (verdict != std::exchange(FVerdict, verdict) && !verdict.isEmpty())
+        told << QStringLiteral("Password strength: %1").arg(verdict);
+    if (agreed != std::exchange(FAgreed, agreed))
+        told << (agreed ? QStringLiteral("The passwords match") : QStringLiteral("The passwords no longer match"));
+    // The boxes emptied as the dialog closes are not told of.
+    if (isVisible() && !told.isEmpty())
+        FAnnouncement->Tell(told.join(QStringLiteral(". ")));
 }
 
 void TfrmNewPass::Reveal(bool shown)

@@ -15,10 +15,13 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class TAnnouncement;
 
 // The modal dialog in which a new master password is set: typed twice, masked (an eye shows
 // both), with zxcvbn's strength under it. OK is enabled only when both agree and the password
 // is 8 to 64 characters long after trimming; Escape and Cancel close it without a password.
+// Screen readers are told when the strength's verdict changes and when the two boxes come to
+// agree or stop agreeing, not at every key.
 class TfrmNewPass : public QDialog, public TNewPasswordPrompt
 {
     Q_OBJECT
@@ -44,9 +47,15 @@ private:
     void TextChanged();
     void Reveal(bool shown);
     void ClearFields();
+    // Tells what changed of the strength's verdict (its word) and of the boxes' agreement since
+    // they were last told; the time to crack is read with the bar.
+    void TellChanges(const QString &verdict, bool agreed);
 
     std::unique_ptr<Ui::TfrmNewPass> FUi;
+    TAnnouncement *FAnnouncement;
     bool FWindowsFormat = false;
+    QString FVerdict;
+    bool FAgreed = false;
 };
 
 extern TfrmNewPass *frmNewPass;

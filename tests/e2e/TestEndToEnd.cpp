@@ -576,7 +576,7 @@ private slots:
         QTRY_VERIFY2(!Frame(report).intersects(editor()),
                      qPrintable(QDebug::toString(Frame(report)) + " over " + QDebug::toString(editor())));
         QVERIFY(QRect(0, 0, 1280, 800).contains(Frame(report)));
-        QTest::qWait(500); // the findings made, the first one current
+        QTest::qWait(500); // the findings made: Enter takes the first
         D().Keys(report, {"Return"});
         QTRY_COMPARE(D().ActiveWindow(), window);
         QVERIFY(!Frame(report).intersects(editor()));

@@ -6,7 +6,9 @@
 
 #include "EditorIcons.h"
 #include "IdleWarning.h"
+#include "NewPass.h"
 #include "OneTimeCode.h"
+#include "OneTimeCodeView.h"
 #include "SecretEdit.h"
 
 #include <QAccessible>
@@ -87,6 +89,11 @@ QStringList Announcements()
 bool Announced(const QString &text)
 {
     return Announcements().contains(text);
+}
+QString LastAnnounced()
+{
+    const QStringList texts = Announcements();
+    return texts.isEmpty() ? QString() : texts.last();
 }
 
 } // namespace
@@ -347,6 +354,69 @@ private slots:
         QVERIFY2(told[0] == TIdleWarning::Text(7) || told[0] == TIdleWarning::Text(6), qPrintable(told[0]));
         QCOMPARE(told[1], TIdleWarning::Text(5));
         QTRY_COMPARE(Announcements().filter("Hollyvane ends in"), told); // once the window's events have paused
+    }
+
+    // What Ctrl+H and Ctrl+D change on the screen is told: the password field keeps its masked
+    // text to assistive technology, so nothing else would say it.
+    void PasswordShowingTold()
+    {
+        F->ShowActive({"Bank account"});
+        TGuiFixture::Pick(0);
+        frmMain->ePass->setFocus();
+        Seen.clear();
+        for (const char *told : {"Password shown", "Password hidden"}) {
+            Press(Qt::Key_H);
+            QTRY_COMPARE(LastAnnounced(), told);
+        }
+        frmMain->eTitle->setFocus();
+        Press(Qt::Key_D);
+        QCOMPARE(frmMain->ePass->echoMode(), QLineEdit::Normal);
+        QTRY_COMPARE(LastAnnounced(), QStringLiteral("New password generated, shown"));
+    }
+
+    // Under a new master password the strength is told when its verdict changes, and a notice says
+    // when the two boxes come to agree and when they stop agreeing.
+    void NewPasswordAgreementTold()
+    {
+        F->ShowActive({"Bank account"});
+        Seen.clear();
+        QString strength;
+        TGuiFixture::AnswerNewPasswordDialogWith([&] {
+            QTest::keyClicks(frmNewPass->ePW, "violet-harbour-42");
+            strength = frmNewPass->lblStrength->text();
+            QTRY_COMPARE(LastAnnounced(), "Password strength: " + strength.section(u':', 0, 0));
+            const int toldOfStrength = int(Announcements().size());
+            QTest::keyClicks(frmNewPass->ePW2, "violet-harbour-42");
+            QTRY_COMPARE(LastAnnounced(), QStringLiteral("The passwords match"));
+            QTest::keyClick(frmNewPass->ePW2, Qt::Key_Backspace);
+            QTRY_COMPARE(LastAnnounced(), QStringLiteral("The passwords no longer match"));
+            QCOMPARE(Announcements().size(), toldOfStrength + 2); // the repeat's keys alone told nothing
+            frmNewPass->reject();
+        });
+        QVERIFY(!frmNewPass->AskNewPassword(false));
+        QVERIFY(strength.endsWith(" to crack offline"));
+    }
+
+    // The one-time code is heard on request (Ctrl+Shift+O), digit by digit with the seconds it has
+    // left; its field says how.
+    void OneTimeCodeSaidOnRequest()
+    {
+        F->ShowActive({"Bank account"});
+        TGuiFixture::Pick(0);
+        frmMain->eNotes->SetNotes("otpauth://totp/Example:alice?issuer=Example&secret="
+                                  "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+        QWidget *field = frmMain->OneTimeCode->Field();
+        QCOMPARE(Accessible(field)->text(QAccessible::Description),
+                 QStringLiteral("Said digit by digit (Ctrl+Shift+O)"));
+        Seen.clear();
+        Press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!LastAnnounced().isEmpty());
+        const QRegularExpression saying(QStringLiteral("^One-time code ((\\d ){5}\\d), (\\d+) seconds? left$"));
+        const QRegularExpressionMatch said = saying.match(LastAnnounced());
+        QVERIFY2(said.hasMatch(), qPrintable(LastAnnounced()));
+        // The code shown, unless a new one came since it was said.
+        const QString shown = static_cast<QLineEdit *>(field)->text().remove(u' ');
+        QVERIFY2(said.captured(1).remove(u' ') == shown || said.captured(3).toInt() <= 2, qPrintable(shown));
     }
 
     // The progress bars (the one-time code's seconds left, the new password's strength) are read on

@@ -130,6 +130,7 @@ private slots:
                                "New password options… Ctrl+Shift+D",
                                "-",
                                "Copy one-time code Ctrl+Shift+T",
+                               "Say one-time code aloud Ctrl+Shift+O",
                                "Read a QR code from the screen Ctrl+Shift+Q",
                                "Paste a key ",
                                "Show as QR code ",
@@ -196,6 +197,7 @@ private slots:
         QVERIFY(Item("Stay on top")->isChecked());
         QVERIFY(Item("Seal vault…"));
         QVERIFY(!Item("Copy one-time code")->isEnabled()); // the entry has no key
+        QVERIFY(!Item("Say one-time code aloud")->isEnabled());
         QVERIFY(!Item("Show as QR code")->isEnabled());
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
@@ -205,6 +207,7 @@ private slots:
         QTest::keyClick(frmMain->eNotes, Qt::Key_F10);
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(Item("Copy one-time code")->isEnabled());
+        QVERIFY(Item("Say one-time code aloud")->isEnabled());
         QVERIFY(Item("Show as QR code")->isEnabled());
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());

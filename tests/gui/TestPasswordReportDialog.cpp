@@ -121,6 +121,36 @@ private slots:
         QVERIFY(Report()->isVisible() && !Report()->isMinimized());
     }
 
+    // Once the list fills, it holds the focus with no entry current: the first Down lands on the
+    // first entry, the worst, and Enter picks it, as Enter alone does.
+    void FirstDownLandsOnTheFirstEntry_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::newRow("Down, Enter") << true;
+        QTest::newRow("Enter") << false;
+    }
+    void FirstDownLandsOnTheFirstEntry()
+    {
+        QFETCH(bool, down);
+        F->WriteProfile({"Bank account", "Mail account", "Wiki account"});
+        SetPasswords({"kD8#rVw!2qLz@9xT", "qwertyuiop", "kD8#rVw!2qLz@9xT"});
+        F->ShowUnlocked();
+        frmMain->show();
+        frmMain->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmMain));
+        QTest::keyClick(frmMain->eTitle, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitForWindowActive(Report()));
+        QTRY_VERIFY(!Report()->IsRunning() && Report()->Findings->topLevelItemCount() == 3);
+        QTreeWidget *findings = Report()->Findings;
+        QCOMPARE(QApplication::focusWidget(), findings);
+        if (down) {
+            QTest::keyClick(findings, Qt::Key_Down);
+            QCOMPARE(findings->currentItem(), findings->topLevelItem(0));
+        }
+        QTest::keyClick(findings, Qt::Key_Return);
+        QCOMPARE(frmMain->eTitle->text(), findings->topLevelItem(0)->text(0));
+    }
+
     void BreachListChanged()
     {
         F->WriteProfile({"Bank account", "Mail account"});
