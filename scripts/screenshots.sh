@@ -161,6 +161,8 @@ click "$main" 532 154
 xdotool mousemove 1023 767
 sleep 0.5
 shoot "$main" docs/generated-password.png
+xdotool key ctrl+s # kept, so that Enter in the search below loads its entry without a question
+sleep 0.3
 
 # A larger window with a search in use: the list shows the titles with every word typed.
 xdotool windowsize "$main" 820 560
