@@ -17,8 +17,8 @@ fi
 # target:max_len
 targets=(fuzz_inifile:16384 fuzz_decodefield:4096 fuzz_catalogue:65536 fuzz_sealed:16384 fuzz_csv:16384
     fuzz_breachlist:16384 fuzz_autotypesequence:4096 fuzz_titlematch:4096 fuzz_otpauth:4096)
-# fuzz_merge is built but left out of the bounded run until the merge settles what it finds: a copy
-# merged a second time that still changes something (build-fuzz/fuzz/fuzz_merge runs it alone).
+# fuzz_merge is left out of the bounded run until the merge settles what it finds: a copy
+# merged a second time that still changes something (build it with --target fuzz_merge to run it).
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHV_BUILD_FUZZ=ON -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCH=OFF >/dev/null
